@@ -1,0 +1,73 @@
+# Build rules shared by every folder: the freestanding rules for drivers and lib/,
+# driver images as shared objects, and test programs.
+
+set(VELK_FW_INCLUDE_DIRS ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
+                OUTPUT_VARIABLE VELK_COMPILER_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# Compile options of all firmware code (drivers and lib/): no C or C++ library headers
+# other than the compiler's own <stdint.h>, <stddef.h>, <stdarg.h>.
+set(VELK_FW_COMPILE_OPTIONS
+    -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
+    -fno-builtin -mno-red-zone -fPIC -fvisibility=hidden -fasynchronous-unwind-tables
+    -nostdinc -nostdinc++ -isystem ${VELK_COMPILER_INCLUDE}
+    -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+set(VELK_HOST_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+
+if(VELK_SANITIZE)
+  set(VELK_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                          -fno-sanitize-recover=undefined)
+  add_compile_options(${VELK_SANITIZE_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Firmware code: freestanding flags, repository and include/ on the path.
+function(velk_firmware_target target)
+  target_compile_options(${target} PRIVATE ${VELK_FW_COMPILE_OPTIONS})
+  target_include_directories(${target} PUBLIC ${VELK_FW_INCLUDE_DIRS})
+  target_compile_definitions(${target} PUBLIC VELK_HOST=1)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# Host code: full C++20 with the standard library.
+function(velk_host_target target)
+  target_compile_options(${target} PRIVATE ${VELK_HOST_COMPILE_OPTIONS})
+  target_include_directories(${target} PUBLIC ${VELK_FW_INCLUDE_DIRS})
+  target_compile_definitions(${target} PUBLIC VELK_HOST=1)
+endfunction()
+
+set(VELK_DRIVER_DIR ${CMAKE_BINARY_DIR}/drivers)
+set_property(GLOBAL PROPERTY VELK_DRIVERS "")
+
+# velk_add_driver(NAME SOURCES ...)
+# Builds NAME.so in build/drivers (its own copy of lib/, only the entry point exported,
+# -nostdlib and --no-undefined) and NAME_code, a static library of the same sources for tests.
+function(velk_add_driver name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${name}_objs OBJECT ${ARG_SOURCES})
+  velk_firmware_target(${name}_objs)
+  add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objs>)
+  target_link_libraries(${name}_code PUBLIC velk_fwlib)
+  target_include_directories(${name}_code PUBLIC ${VELK_FW_INCLUDE_DIRS})
+  add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objs>)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${VELK_DRIVER_DIR}
+                                           LINKER_LANGUAGE CXX)
+  target_link_options(${name} PRIVATE -nostdlib -Wl,--no-undefined -Wl,--exclude-libs,ALL
+                      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/driver.map)
+  target_link_libraries(${name} PRIVATE -Wl,--whole-archive velk_fwentry -Wl,--no-whole-archive velk_fwlib velk_fwcrt)
+  if(VELK_SANITIZE)
+    target_link_libraries(${name} PRIVATE -lasan -lubsan)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELK_DRIVERS ${name})
+endfunction()
+
+# velk_add_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
+function(velk_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  velk_host_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+                       "VELK_BUILD_DIR=${CMAKE_BINARY_DIR};VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,116 @@
+// Simple text input and output protocols (console in and console out).
+#pragma once
+#include "uefi/base.h"
+
+constexpr EFI_GUID EFI_SIMPLE_TEXT_INPUT_PROTOCOL_GUID = {
+    0x387477c1, 0x69c7, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+constexpr EFI_GUID EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL_GUID = {
+    0x387477c2, 0x69c7, 0x11d2, {0x8e, 0x39, 0x00, 0xa0, 0xc9, 0x69, 0x72, 0x3b}};
+
+struct EFI_INPUT_KEY {
+  UINT16 ScanCode;
+  CHAR16 UnicodeChar;
+};
+
+// Scan codes.
+constexpr UINT16 SCAN_NULL = 0x00;
+constexpr UINT16 SCAN_UP = 0x01;
+constexpr UINT16 SCAN_DOWN = 0x02;
+constexpr UINT16 SCAN_RIGHT = 0x03;
+constexpr UINT16 SCAN_LEFT = 0x04;
+constexpr UINT16 SCAN_HOME = 0x05;
+constexpr UINT16 SCAN_END = 0x06;
+constexpr UINT16 SCAN_INSERT = 0x07;
+constexpr UINT16 SCAN_DELETE = 0x08;
+constexpr UINT16 SCAN_PAGE_UP = 0x09;
+constexpr UINT16 SCAN_PAGE_DOWN = 0x0A;
+constexpr UINT16 SCAN_F1 = 0x0B;
+constexpr UINT16 SCAN_F2 = 0x0C;
+constexpr UINT16 SCAN_F3 = 0x0D;
+constexpr UINT16 SCAN_F4 = 0x0E;
+constexpr UINT16 SCAN_F5 = 0x0F;
+constexpr UINT16 SCAN_F6 = 0x10;
+constexpr UINT16 SCAN_F7 = 0x11;
+constexpr UINT16 SCAN_F8 = 0x12;
+constexpr UINT16 SCAN_F9 = 0x13;
+constexpr UINT16 SCAN_F10 = 0x14;
+constexpr UINT16 SCAN_F11 = 0x15;
+constexpr UINT16 SCAN_F12 = 0x16;
+constexpr UINT16 SCAN_ESC = 0x17;
+
+constexpr CHAR16 CHAR_NULL = 0x0000;
+constexpr CHAR16 CHAR_BACKSPACE = 0x0008;
+constexpr CHAR16 CHAR_TAB = 0x0009;
+constexpr CHAR16 CHAR_LINEFEED = 0x000A;
+constexpr CHAR16 CHAR_CARRIAGE_RETURN = 0x000D;
+
+struct EFI_SIMPLE_TEXT_INPUT_PROTOCOL;
+typedef EFI_STATUS(EFIAPI* EFI_INPUT_RESET)(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* This, BOOLEAN ExtendedVerification);
+typedef EFI_STATUS(EFIAPI* EFI_INPUT_READ_KEY)(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* This, EFI_INPUT_KEY* Key);
+struct EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
+  EFI_INPUT_RESET Reset;
+  EFI_INPUT_READ_KEY ReadKeyStroke;
+  EFI_EVENT WaitForKey;
+};
+
+// Text attributes.
+constexpr UINTN EFI_BLACK = 0x00;
+constexpr UINTN EFI_BLUE = 0x01;
+constexpr UINTN EFI_GREEN = 0x02;
+constexpr UINTN EFI_CYAN = 0x03;
+constexpr UINTN EFI_RED = 0x04;
+constexpr UINTN EFI_MAGENTA = 0x05;
+constexpr UINTN EFI_BROWN = 0x06;
+constexpr UINTN EFI_LIGHTGRAY = 0x07;
+constexpr UINTN EFI_BRIGHT = 0x08;
+constexpr UINTN EFI_DARKGRAY = 0x08;
+constexpr UINTN EFI_LIGHTBLUE = 0x09;
+constexpr UINTN EFI_LIGHTGREEN = 0x0A;
+constexpr UINTN EFI_LIGHTCYAN = 0x0B;
+constexpr UINTN EFI_LIGHTRED = 0x0C;
+constexpr UINTN EFI_LIGHTMAGENTA = 0x0D;
+constexpr UINTN EFI_YELLOW = 0x0E;
+constexpr UINTN EFI_WHITE = 0x0F;
+constexpr UINTN EFI_BACKGROUND_BLACK = 0x00;
+constexpr UINTN EFI_BACKGROUND_BLUE = 0x10;
+constexpr UINTN EFI_BACKGROUND_GREEN = 0x20;
+constexpr UINTN EFI_BACKGROUND_CYAN = 0x30;
+constexpr UINTN EFI_BACKGROUND_RED = 0x40;
+constexpr UINTN EFI_BACKGROUND_MAGENTA = 0x50;
+constexpr UINTN EFI_BACKGROUND_BROWN = 0x60;
+constexpr UINTN EFI_BACKGROUND_LIGHTGRAY = 0x70;
+constexpr UINTN EfiTextAttr(UINTN Foreground, UINTN Background) { return Foreground | (Background << 4); }
+
+struct SIMPLE_TEXT_OUTPUT_MODE {
+  INT32 MaxMode;
+  INT32 Mode;
+  INT32 Attribute;
+  INT32 CursorColumn;
+  INT32 CursorRow;
+  BOOLEAN CursorVisible;
+};
+
+struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_RESET)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, BOOLEAN ExtendedVerification);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_STRING)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const CHAR16* String);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_TEST_STRING)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const CHAR16* String);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_QUERY_MODE)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, UINTN ModeNumber,
+                                                UINTN* Columns, UINTN* Rows);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_SET_MODE)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, UINTN ModeNumber);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_SET_ATTRIBUTE)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, UINTN Attribute);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_CLEAR_SCREEN)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_SET_CURSOR_POSITION)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, UINTN Column,
+                                                         UINTN Row);
+typedef EFI_STATUS(EFIAPI* EFI_TEXT_ENABLE_CURSOR)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, BOOLEAN Visible);
+struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
+  EFI_TEXT_RESET Reset;
+  EFI_TEXT_STRING OutputString;
+  EFI_TEXT_TEST_STRING TestString;
+  EFI_TEXT_QUERY_MODE QueryMode;
+  EFI_TEXT_SET_MODE SetMode;
+  EFI_TEXT_SET_ATTRIBUTE SetAttribute;
+  EFI_TEXT_CLEAR_SCREEN ClearScreen;
+  EFI_TEXT_SET_CURSOR_POSITION SetCursorPosition;
+  EFI_TEXT_ENABLE_CURSOR EnableCursor;
+  SIMPLE_TEXT_OUTPUT_MODE* Mode;
+};

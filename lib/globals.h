@@ -1,0 +1,12 @@
+// The image's view of the firmware: cached at entry, used by every lib/ routine.
+#pragma once
+#include "uefi/uefi.h"
+
+extern EFI_HANDLE gImageHandle;
+extern EFI_SYSTEM_TABLE* gST;
+extern EFI_BOOT_SERVICES* gBS;
+extern EFI_RUNTIME_SERVICES* gRT;
+
+// Caches the image handle and tables. Called by the entry glue before the driver's own
+// entry, and by tests that run driver code inside a host platform.
+void VelkLibInit(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
