@@ -5,12 +5,32 @@ set(VELK_FW_INCLUDE_DIRS ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE VELK_COMPILER_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
+# Firmware code sees no C or C++ library header. Every such name resolves to a stub whose
+# #error says why, so that a stray include fails with a clear message.
+set(VELK_FORBIDDEN_HEADER_DIR ${CMAKE_BINARY_DIR}/firmware-forbidden-headers)
+set(VELK_FORBIDDEN_HEADERS
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+    cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp
+    csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception
+    execution filesystem format forward_list fstream functional future initializer_list iomanip ios iosfwd
+    iostream istream iterator latch limits list locale map memory memory_resource mutex new numbers numeric
+    optional ostream queue random ranges ratio regex scoped_allocator semaphore set shared_mutex
+    source_location span sstream stack stdexcept stop_token streambuf string string_view syncstream
+    system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray
+    variant vector version
+    assert.h ctype.h errno.h fenv.h inttypes.h locale.h math.h setjmp.h signal.h stdio.h stdlib.h string.h
+    strings.h time.h uchar.h wchar.h wctype.h unistd.h malloc.h alloca.h)
+foreach(header ${VELK_FORBIDDEN_HEADERS})
+  file(CONFIGURE OUTPUT ${VELK_FORBIDDEN_HEADER_DIR}/${header}
+       CONTENT "#error \"<${header}>: firmware code (drivers and lib/) may not include C or C++ library headers; use lib/\"\n")
+endforeach()
+
 # Compile options of all firmware code (drivers and lib/): no C or C++ library headers
 # other than the compiler's own <stdint.h>, <stddef.h>, <stdarg.h>.
 set(VELK_FW_COMPILE_OPTIONS
     -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
     -fno-builtin -mno-red-zone -fPIC -fvisibility=hidden -fasynchronous-unwind-tables
-    -nostdinc -nostdinc++ -isystem ${VELK_COMPILER_INCLUDE}
+    -nostdinc -nostdinc++ "SHELL:-isystem ${VELK_COMPILER_INCLUDE}" "SHELL:-isystem ${VELK_FORBIDDEN_HEADER_DIR}"
     -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
 set(VELK_HOST_COMPILE_OPTIONS -Wall -Wextra -Werror -Wno-missing-field-initializers)
@@ -40,11 +60,11 @@ endfunction()
 set(VELK_DRIVER_DIR ${CMAKE_BINARY_DIR}/drivers)
 set_property(GLOBAL PROPERTY VELK_DRIVERS "")
 
-# velk_add_driver(NAME SOURCES ...)
+# velk_add_driver(NAME [BUILD_RULE_PROBE] SOURCES ...)
 # Builds NAME.so in build/drivers (its own copy of lib/, only the entry point exported,
 # -nostdlib and --no-undefined) and NAME_code, a static library of the same sources for tests.
 function(velk_add_driver name)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "BUILD_RULE_PROBE" "" "SOURCES" ${ARGN})
   add_library(${name}_objs OBJECT ${ARG_SOURCES})
   velk_firmware_target(${name}_objs)
   add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objs>)
@@ -59,7 +79,12 @@ function(velk_add_driver name)
   if(VELK_SANITIZE)
     target_link_libraries(${name} PRIVATE -lasan -lubsan)
   endif()
-  set_property(GLOBAL APPEND PROPERTY VELK_DRIVERS ${name})
+  if(ARG_BUILD_RULE_PROBE)
+    # A deliberately broken driver, built only by the test that expects it to fail.
+    set_target_properties(${name} ${name}_objs ${name}_code PROPERTIES EXCLUDE_FROM_ALL ON)
+  else()
+    set_property(GLOBAL APPEND PROPERTY VELK_DRIVERS ${name})
+  endif()
 endfunction()
 
 # velk_add_test(NAME SOURCES ... LIBS ...): a GoogleTest program registered with CTest.
