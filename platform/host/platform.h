@@ -1,0 +1,86 @@
+// The host platform: the firmware around the drivers. One Platform exists at a time in a
+// process; its tables are what drivers receive at entry. Construction builds the system
+// table with boot and runtime services; the other services (HII, consoles, storage,
+// components) install themselves on it as protocols.
+//
+// CONTRACT (implemented in platform/host/core/): other modules rely on these names.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "uefi/uefi.h"
+
+namespace host {
+
+class VariableStore;  // platform/host/variables/variable_store.h
+class Trace;          // platform/host/core/trace.h
+
+struct PlatformOptions {
+  std::filesystem::path stateDir;         // non-volatile variables persist here; empty = memory only
+  UINT32 systemTableRevision = EFI_SYSTEM_TABLE_REVISION;
+  bool wallClock = false;                 // interactive runs follow real time; tests use virtual time
+  std::filesystem::path traceFile;        // empty = no trace
+};
+
+// Something that can make an event due in the future (scripted input, a device model).
+// When the firmware waits and nothing is signalled, the clock jumps to the earliest due time.
+class IdleSource {
+ public:
+  virtual ~IdleSource() = default;
+  virtual std::optional<UINT64> NextDueTime() = 0;  // virtual time in 100 ns units
+  virtual void Pump(UINT64 now) = 0;                 // deliver whatever is due at `now`
+  // True when this source feeds input the firmware may be waiting for; when every such
+  // source is exhausted and nothing else is due, a wait ends the run (status 3).
+  virtual bool IsInputSource() const { return false; }
+};
+
+// Thrown (through driver frames) to end the boot.
+struct ResetRequest {
+  EFI_RESET_TYPE type;
+  EFI_STATUS status;
+};
+// Thrown when the firmware waits for input that can never come.
+struct InputExhausted {};
+
+class Platform {
+ public:
+  explicit Platform(const PlatformOptions& options = {});
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  static Platform& Current();  // aborts when none exists
+
+  EFI_SYSTEM_TABLE* SystemTable();
+  EFI_BOOT_SERVICES* BootServices();
+  EFI_RUNTIME_SERVICES* RuntimeServices();
+  EFI_HANDLE FirmwareImageHandle();  // an image handle the platform itself uses as agent
+
+  UINT64 Now() const;            // virtual time, 100 ns units
+  void AdvanceTime(UINT64 ticks);
+  void AddIdleSource(IdleSource* source);
+  void RemoveIdleSource(IdleSource* source);
+
+  VariableStore& Variables();
+  Trace& TraceLog();
+
+  // Pool accounting for tests.
+  size_t OutstandingPoolAllocations() const;
+  void FailAllocationAfter(std::optional<size_t> n);  // the (n+1)-th allocation from now fails
+
+  // Boot flow helpers.
+  void SignalEventGroup(const EFI_GUID& group);
+  EFI_STATUS LoadAndStartDriver(const std::filesystem::path& soPath, EFI_HANDLE* imageHandle = nullptr);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
