@@ -73,7 +73,9 @@ function(velk_add_driver name)
   add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objs>)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${VELK_DRIVER_DIR}
                                            LINKER_LANGUAGE CXX)
-  target_link_options(${name} PRIVATE -nostdlib -Wl,--no-undefined -Wl,--exclude-libs,ALL
+  # The entry glue comes from an archive too: only lib/'s own archives are hidden, so that
+  # EfiDriverEntryPoint stays exported.
+  target_link_options(${name} PRIVATE -nostdlib -Wl,--no-undefined -Wl,--exclude-libs,libvelk_fwlib.a:libvelk_fwcrt.a
                       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/driver.map)
   target_link_libraries(${name} PRIVATE -Wl,--whole-archive velk_fwentry -Wl,--no-whole-archive velk_fwlib velk_fwcrt)
   if(VELK_SANITIZE)

@@ -110,8 +110,108 @@ struct EFI_HII_SIBT_EXT4_BLOCK {
   UINT32 Length;
 };
 
+struct EFI_HII_SIBT_STRING_UCS2_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  CHAR16 StringText[1];
+};
+struct EFI_HII_SIBT_STRINGS_UCS2_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  UINT16 StringCount;
+  CHAR16 StringText[1];
+};
+struct EFI_HII_SIBT_STRING_SCSU_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 StringText[1];
+};
+struct EFI_HII_SIBT_STRING_SCSU_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  UINT8 StringText[1];
+};
+struct EFI_HII_SIBT_STRINGS_SCSU_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT16 StringCount;
+  UINT8 StringText[1];
+};
+struct EFI_HII_SIBT_STRINGS_SCSU_FONT_BLOCK {
+  EFI_HII_STRING_BLOCK Header;
+  UINT8 FontIdentifier;
+  UINT16 StringCount;
+  UINT8 StringText[1];
+};
+// An EXT2 block of BlockType2 EFI_HII_SIBT_FONT: names the font that later
+// *_FONT blocks refer to by FontIdentifier. The style is an EFI_HII_FONT_STYLE.
+struct EFI_HII_SIBT_FONT_BLOCK {
+  EFI_HII_SIBT_EXT2_BLOCK Header;
+  UINT8 FontId;
+  UINT16 FontSize;
+  UINT32 FontStyle;
+  CHAR16 FontName[1];
+};
+static_assert(offsetof(EFI_HII_SIBT_FONT_BLOCK, FontName) == 11);
+
+// Image package: header, image blocks from ImageInfoOffset (ending with EFI_HII_IIBT_END),
+// palettes from PaletteInfoOffset; both offsets count from the package start, 0 = none.
+struct EFI_HII_IMAGE_PACKAGE_HDR {
+  EFI_HII_PACKAGE_HEADER Header;
+  UINT32 ImageInfoOffset;
+  UINT32 PaletteInfoOffset;
+};
+static_assert(sizeof(EFI_HII_IMAGE_PACKAGE_HDR) == 12);
+
+constexpr UINT8 EFI_HII_IIBT_END = 0x00;
+constexpr UINT8 EFI_HII_IIBT_EXT1 = 0x01;
+constexpr UINT8 EFI_HII_IIBT_EXT2 = 0x02;
+constexpr UINT8 EFI_HII_IIBT_EXT4 = 0x03;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_1BIT = 0x10;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_1BIT_TRANS = 0x11;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_4BIT = 0x12;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_4BIT_TRANS = 0x13;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_8BIT = 0x14;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_8BIT_TRANS = 0x15;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_24BIT = 0x16;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_24BIT_TRANS = 0x17;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_JPEG = 0x18;
+constexpr UINT8 EFI_HII_IIBT_IMAGE_PNG = 0x19;
+constexpr UINT8 EFI_HII_IIBT_DUPLICATE = 0x20;
+constexpr UINT8 EFI_HII_IIBT_SKIP2 = 0x21;
+constexpr UINT8 EFI_HII_IIBT_SKIP1 = 0x22;
+
+struct EFI_HII_RGB_PIXEL {
+  UINT8 b;
+  UINT8 g;
+  UINT8 r;
+};
+static_assert(sizeof(EFI_HII_RGB_PIXEL) == 3);
+
+// Palette information: PaletteCount, then that many palettes, each a UINT16 PaletteSize
+// (bytes of the colours that follow) and the colours. Palette indexes count from 1.
+struct EFI_HII_IMAGE_PALETTE_INFO_HEADER {
+  UINT16 PaletteCount;
+};
+
 // Forms package: header, then IFR opcodes (see uefi/ifr.h).
 struct EFI_HII_FORM_PACKAGE_HDR {
+  EFI_HII_PACKAGE_HEADER Header;
+};
+
+// GUID package: header, the GUID that names the format, then the data.
+struct EFI_HII_GUID_PACKAGE_HDR {
+  EFI_HII_PACKAGE_HEADER Header;
+  EFI_GUID Guid;
+};
+static_assert(sizeof(EFI_HII_GUID_PACKAGE_HDR) == 20);
+
+// Device-path package: header, then the device path of the driver handle the package
+// list was registered with, ending with the end node.
+struct EFI_HII_DEVICE_PATH_PACKAGE_HDR {
+  EFI_HII_PACKAGE_HEADER Header;
+};
+
+// The package that ends every package list.
+struct EFI_HII_PACKAGE_END_HDR {
   EFI_HII_PACKAGE_HEADER Header;
 };
 #pragma pack(pop)

@@ -24,6 +24,10 @@ struct PlatformOptions {
   UINT32 systemTableRevision = EFI_SYSTEM_TABLE_REVISION;
   bool wallClock = false;                 // interactive runs follow real time; tests use virtual time
   std::filesystem::path traceFile;        // empty = no trace
+  EFI_TIME rtcStart{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};  // GetTime at boot
+  // Once no input can come, how long (virtual 100 ns units) a wait may still run on timers
+  // that are not among the awaited events before it ends with InputExhausted.
+  UINT64 idleWaitLimit = 30ull * 60 * 10'000'000;
 };
 
 // Something that can make an event due in the future (scripted input, a device model).
@@ -33,6 +37,7 @@ class IdleSource {
   virtual ~IdleSource() = default;
   virtual std::optional<UINT64> NextDueTime() = 0;  // virtual time in 100 ns units
   virtual void Pump(UINT64 now) = 0;                 // deliver whatever is due at `now`
+  // In wall-clock mode a source fed from outside (a window, a terminal) reports its next poll time.
   // True when this source feeds input the firmware may be waiting for; when every such
   // source is exhausted and nothing else is due, a wait ends the run (status 3).
   virtual bool IsInputSource() const { return false; }
@@ -61,7 +66,11 @@ class Platform {
   EFI_HANDLE FirmwareImageHandle();  // an image handle the platform itself uses as agent
 
   UINT64 Now() const;            // virtual time, 100 ns units
-  void AdvanceTime(UINT64 ticks);
+  void AdvanceTime(UINT64 ticks);  // timers and idle sources fire on the way
+  // For input protocols whose poll found nothing: a caller that keeps polling makes the
+  // clock jump to the next due time; throws InputExhausted when nothing can ever come.
+  void IdlePoll();
+  EFI_TPL CurrentTpl() const;
   void AddIdleSource(IdleSource* source);
   void RemoveIdleSource(IdleSource* source);
 
@@ -70,11 +79,16 @@ class Platform {
 
   // Pool accounting for tests.
   size_t OutstandingPoolAllocations() const;
+  size_t OutstandingPageAllocations() const;
   void FailAllocationAfter(std::optional<size_t> n);  // the (n+1)-th allocation from now fails
 
   // Boot flow helpers.
   void SignalEventGroup(const EFI_GUID& group);
   EFI_STATUS LoadAndStartDriver(const std::filesystem::path& soPath, EFI_HANDLE* imageHandle = nullptr);
+  std::optional<ResetRequest> LastReset() const;  // the ResetSystem call that ended the boot, if any
+
+  // After a module changes a system-table field (ConIn, ConOut, ...): recompute the header CRCs.
+  void RefreshTableChecksums();
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -1,0 +1,48 @@
+// EFI_ABSOLUTE_POINTER_PROTOCOL: absolute pointing devices (touch screens, pens).
+#pragma once
+#include "uefi/base.h"
+
+constexpr EFI_GUID EFI_ABSOLUTE_POINTER_PROTOCOL_GUID = {
+    0x8D59D32B, 0xC655, 0x4AE9, {0x9B, 0x15, 0xF2, 0x59, 0x04, 0x99, 0x2A, 0x43}};
+
+// EFI_ABSOLUTE_POINTER_MODE.Attributes
+constexpr UINT32 EFI_ABSP_SupportsAltActive = 0x00000001;
+constexpr UINT32 EFI_ABSP_SupportsPressureAsZ = 0x00000002;
+
+struct EFI_ABSOLUTE_POINTER_MODE {
+  UINT64 AbsoluteMinX;
+  UINT64 AbsoluteMinY;
+  UINT64 AbsoluteMinZ;
+  UINT64 AbsoluteMaxX;  // 0: axis not supported
+  UINT64 AbsoluteMaxY;
+  UINT64 AbsoluteMaxZ;
+  UINT32 Attributes;
+};
+static_assert(sizeof(EFI_ABSOLUTE_POINTER_MODE) == 56);
+
+// EFI_ABSOLUTE_POINTER_STATE.ActiveButtons
+constexpr UINT32 EFI_ABSP_TouchActive = 0x00000001;
+constexpr UINT32 EFI_ABS_AltActive = 0x00000002;
+
+struct EFI_ABSOLUTE_POINTER_STATE {
+  UINT64 CurrentX;
+  UINT64 CurrentY;
+  UINT64 CurrentZ;
+  UINT32 ActiveButtons;
+};
+static_assert(sizeof(EFI_ABSOLUTE_POINTER_STATE) == 32);
+
+struct EFI_ABSOLUTE_POINTER_PROTOCOL;
+
+typedef EFI_STATUS(EFIAPI* EFI_ABSOLUTE_POINTER_RESET)(EFI_ABSOLUTE_POINTER_PROTOCOL* This,
+                                                       BOOLEAN ExtendedVerification);
+typedef EFI_STATUS(EFIAPI* EFI_ABSOLUTE_POINTER_GET_STATE)(EFI_ABSOLUTE_POINTER_PROTOCOL* This,
+                                                           EFI_ABSOLUTE_POINTER_STATE* State);
+
+struct EFI_ABSOLUTE_POINTER_PROTOCOL {
+  EFI_ABSOLUTE_POINTER_RESET Reset;
+  EFI_ABSOLUTE_POINTER_GET_STATE GetState;
+  EFI_EVENT WaitForInput;
+  EFI_ABSOLUTE_POINTER_MODE* Mode;
+};
+static_assert(sizeof(EFI_ABSOLUTE_POINTER_PROTOCOL) == 32);

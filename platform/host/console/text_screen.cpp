@@ -1,0 +1,95 @@
+#include "platform/host/console/text_screen.h"
+
+#include "platform/host/core/device_path_util.h"
+
+namespace host {
+namespace {
+bool IsSurrogate(char16_t ch) { return ch >= 0xD800 && ch < 0xE000; }
+}  // namespace
+
+TextScreen::TextScreen() { Reset(); }
+
+bool TextScreen::CanShow(std::u16string_view text) {
+  for (char16_t ch : text)
+    if (IsSurrogate(ch)) return false;
+  return true;
+}
+
+bool TextScreen::Write(std::u16string_view text) {
+  bool allShown = true;
+  for (char16_t ch : text) {
+    switch (ch) {
+      case CHAR_CARRIAGE_RETURN:
+        column_ = 0;
+        break;
+      case CHAR_LINEFEED:
+        LineFeed();
+        break;
+      case CHAR_BACKSPACE:
+        if (column_ > 0) --column_;
+        break;
+      default:
+        if (ch < 0x20) break;  // other control characters print nothing
+        if (IsSurrogate(ch)) {
+          allShown = false;
+          ch = u'?';
+        }
+        Put(ch);
+    }
+  }
+  ++generation_;
+  return allShown;
+}
+
+void TextScreen::Put(char16_t ch) {
+  cells_[row_ * kColumns + column_] = Cell{ch, attribute_};
+  if (++column_ == kColumns) {
+    column_ = 0;
+    LineFeed();
+  }
+}
+
+void TextScreen::LineFeed() {
+  if (row_ + 1 < kRows)
+    ++row_;
+  else
+    ScrollUp();
+}
+
+void TextScreen::ScrollUp() {
+  for (int i = 0; i < (kRows - 1) * kColumns; ++i) cells_[i] = cells_[i + kColumns];
+  for (int i = (kRows - 1) * kColumns; i < kRows * kColumns; ++i) cells_[i] = Cell{u' ', attribute_};
+}
+
+void TextScreen::Clear() {
+  cells_.fill(Cell{u' ', attribute_});
+  column_ = row_ = 0;
+  ++generation_;
+}
+
+void TextScreen::Reset() {
+  attribute_ = kDefaultAttribute;
+  cursorVisible_ = true;
+  Clear();
+}
+
+bool TextScreen::SetCursor(int column, int row) {
+  if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return false;
+  column_ = column;
+  row_ = row;
+  ++generation_;
+  return true;
+}
+
+std::vector<std::string> TextScreen::Lines() const {
+  std::vector<std::string> lines;
+  for (int row = 0; row < kRows; ++row) {
+    std::u16string text;
+    for (int column = 0; column < kColumns; ++column) text.push_back(At(column, row).ch);
+    text.erase(text.find_last_not_of(u' ') + 1);
+    lines.push_back(ToUtf8(text));
+  }
+  return lines;
+}
+
+}  // namespace host

@@ -1,0 +1,101 @@
+// Events, timers and task priority levels with UEFI semantics, driven by the platform
+// clock. A signalled notification runs as soon as the TPL is below its own level: higher
+// levels first, in signal order within a level. Waiting jumps the virtual clock to the
+// next timer or idle-source due time.
+#pragma once
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/host/platform.h"
+#include "uefi/uefi.h"
+
+namespace host {
+
+class VirtualClock;
+class Trace;
+
+class EventManager {
+ public:
+  // idleWaitLimit: how much virtual time a wait may spend on timers alone once no input can come.
+  EventManager(VirtualClock& clock, Trace& trace, UINT64 idleWaitLimit);
+  ~EventManager();
+
+  EFI_TPL CurrentTpl() const { return tpl_; }
+  EFI_TPL Raise(EFI_TPL newTpl);
+  void Restore(EFI_TPL oldTpl);
+
+  EFI_STATUS Create(UINT32 type, EFI_TPL notifyTpl, EFI_EVENT_NOTIFY notify, const VOID* context,
+                    const EFI_GUID* group, EFI_EVENT* event);
+  EFI_STATUS SetTimer(EFI_EVENT event, EFI_TIMER_DELAY type, UINT64 triggerTime);
+  EFI_STATUS Signal(EFI_EVENT event);
+  void SignalGroup(const EFI_GUID& group);
+  EFI_STATUS Close(EFI_EVENT event);
+  EFI_STATUS Check(EFI_EVENT event);
+  EFI_STATUS Wait(UINTN count, EFI_EVENT* events, UINTN* index);
+  bool IsValid(EFI_EVENT event) const;
+
+  // Time: Stall and the platform move the clock through here so timers fire on the way.
+  void AdvanceBy(UINT64 ticks);
+  // A poll that found nothing. A caller that keeps polling without time passing is spinning:
+  // after a few such polls the clock jumps to the next due time (InputExhausted when none).
+  void NoteFruitlessPoll();
+
+  void AddIdleSource(IdleSource* source);
+  void RemoveIdleSource(IdleSource* source);
+
+  // Called when an event is closed, so that protocol notifications can drop it.
+  std::function<void(EFI_EVENT)> onClose;
+
+ private:
+  struct Event {
+    UINT32 type;
+    EFI_TPL notifyTpl;
+    EFI_EVENT_NOTIFY notify;
+    VOID* context;
+    std::optional<EFI_GUID> group;
+    UINT64 serial;
+    bool signaled = false;
+    bool queued = false;
+    bool timerArmed = false;
+    UINT64 triggerTime = 0;
+    UINT64 period = 0;
+  };
+
+  Event* Find(EFI_EVENT event) const;
+  void SignalOne(Event* e);
+  void Queue(Event* e);
+  void DispatchAbove(EFI_TPL level);
+  void Dispatch() { DispatchAbove(tpl_); }
+  bool TimersEnabled() const { return tpl_ < TPL_HIGH_LEVEL; }
+  std::optional<UINT64> NextTimerDue() const;
+  std::optional<UINT64> NextDue() const;
+  void FireDueTimers();
+  void PumpDueSources();
+  void PollDue() {
+    FireDueTimers();
+    PumpDueSources();
+  }
+  void AdvanceTo(UINT64 when);
+  bool InputCanArrive() const;
+  bool AnyArmedTimer(UINTN count, EFI_EVENT* events) const;
+
+  VirtualClock& clock_;
+  Trace& trace_;
+  UINT64 idleWaitLimit_;
+  EFI_TPL tpl_ = TPL_APPLICATION;
+  std::map<EFI_EVENT, std::unique_ptr<Event>> events_;
+  // Closed events keep their memory, so a stale event value never names a new event.
+  std::vector<std::unique_ptr<Event>> retiredEvents_;
+  std::array<std::deque<Event*>, TPL_HIGH_LEVEL + 1> queues_;
+  std::vector<IdleSource*> idleSources_;
+  UINT64 nextSerial_ = 1;
+  unsigned fruitlessPolls_ = 0;
+  std::optional<UINT64> pollIdleSince_;  // since when polls found nothing and no input could come
+};
+
+}  // namespace host

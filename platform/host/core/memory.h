@@ -1,0 +1,50 @@
+// Pool and page memory handed out through the boot services. Every live allocation is
+// tracked, so tests can check that nothing leaked and can make a chosen allocation fail.
+#pragma once
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "uefi/uefi.h"
+
+namespace host {
+
+class MemoryManager {
+ public:
+  MemoryManager() = default;
+  ~MemoryManager();  // releases whatever is still allocated
+  MemoryManager(const MemoryManager&) = delete;
+  MemoryManager& operator=(const MemoryManager&) = delete;
+
+  EFI_STATUS AllocatePool(EFI_MEMORY_TYPE type, UINTN size, VOID** buffer);
+  EFI_STATUS FreePool(VOID* buffer);
+  EFI_STATUS AllocatePages(EFI_ALLOCATE_TYPE allocateType, EFI_MEMORY_TYPE type, UINTN pages,
+                           EFI_PHYSICAL_ADDRESS* memory);
+  EFI_STATUS FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages);
+  EFI_STATUS GetMemoryMap(UINTN* mapSize, EFI_MEMORY_DESCRIPTOR* map, UINTN* mapKey, UINTN* descriptorSize,
+                          UINT32* descriptorVersion) const;
+  UINTN MapKey() const { return mapKey_; }
+
+  size_t OutstandingPool() const { return pool_.size(); }
+  size_t OutstandingPages() const { return pages_.size(); }
+  // nullopt: no injected failure; n: the (n+1)-th allocation from now fails, once.
+  void FailAllocationAfter(std::optional<size_t> n) { failAfter_ = n; }
+
+ private:
+  struct Block {
+    UINTN size;  // bytes for pool, pages for page allocations
+    EFI_MEMORY_TYPE type;
+  };
+  bool InjectedFailure();
+  std::vector<EFI_MEMORY_DESCRIPTOR> BuildMap() const;
+
+  std::map<const VOID*, Block> pool_;
+  std::map<EFI_PHYSICAL_ADDRESS, Block> pages_;
+  std::optional<size_t> failAfter_;
+  UINTN mapKey_ = 1;
+};
+
+bool IsAllocatableMemoryType(EFI_MEMORY_TYPE type);
+
+}  // namespace host

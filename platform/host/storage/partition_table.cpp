@@ -1,0 +1,143 @@
+#include "platform/host/storage/partition_table.h"
+
+#include <cstring>
+#include <optional>
+
+#include "platform/host/core/crc32.h"
+
+namespace host {
+namespace {
+
+constexpr size_t kMaxEntryArrayBytes = 1 << 20;
+
+struct GptTable {
+  EFI_PARTITION_TABLE_HEADER header;
+  std::vector<UINT8> entries;
+};
+
+// The header at `lba` when it is whole and says it lives there, and its entry array when
+// that matches its CRC.
+std::optional<GptTable> ReadGpt(const EFI_BLOCK_IO_MEDIA& media, const ReadDiskBytes& read, UINT64 lba) {
+  std::vector<UINT8> block(media.BlockSize);
+  if (EFI_ERROR(read(lba * media.BlockSize, block.size(), block.data()))) return std::nullopt;
+  GptTable table;
+  std::memcpy(&table.header, block.data(), sizeof(table.header));
+  const EFI_PARTITION_TABLE_HEADER& h = table.header;
+  if (h.Signature != EFI_PTAB_HEADER_ID || h.HeaderSize < EFI_GPT_HEADER_SIZE || h.HeaderSize > media.BlockSize)
+    return std::nullopt;
+  const UINT32 stored = h.CRC32;
+  std::memset(block.data() + offsetof(EFI_PARTITION_TABLE_HEADER, CRC32), 0, 4);
+  if (Crc32(block.data(), h.HeaderSize) != stored || h.MyLBA != lba) return std::nullopt;
+  if (h.FirstUsableLBA > h.LastUsableLBA || h.LastUsableLBA > media.LastBlock) return std::nullopt;
+  const UINT64 entrySize = h.SizeOfPartitionEntry;
+  if (entrySize < sizeof(EFI_PARTITION_ENTRY) || (entrySize & (entrySize - 1))) return std::nullopt;
+  const UINT64 bytes = UINT64(h.NumberOfPartitionEntries) * entrySize;
+  if (bytes == 0 || bytes > kMaxEntryArrayBytes) return std::nullopt;
+  if (h.PartitionEntryLBA > media.LastBlock ||
+      (bytes + media.BlockSize - 1) / media.BlockSize > media.LastBlock - h.PartitionEntryLBA + 1)
+    return std::nullopt;
+  table.entries.resize(bytes);
+  if (EFI_ERROR(read(h.PartitionEntryLBA * media.BlockSize, bytes, table.entries.data()))) return std::nullopt;
+  if (Crc32(table.entries.data(), bytes) != h.PartitionEntryArrayCRC32) return std::nullopt;
+  return table;
+}
+
+std::vector<PartitionInfo> GptPartitions(const GptTable& table) {
+  std::vector<PartitionInfo> result;
+  const EFI_PARTITION_TABLE_HEADER& h = table.header;
+  for (UINT32 i = 0; i < h.NumberOfPartitionEntries; ++i) {
+    EFI_PARTITION_ENTRY entry;
+    std::memcpy(&entry, table.entries.data() + size_t(i) * h.SizeOfPartitionEntry, sizeof(entry));
+    if (entry.PartitionTypeGUID == EFI_PART_TYPE_UNUSED_GUID) continue;
+    // Entries outside the usable area or inverted would let a child reach the tables.
+    if (entry.StartingLBA > entry.EndingLBA || entry.StartingLBA < h.FirstUsableLBA ||
+        entry.EndingLBA > h.LastUsableLBA)
+      continue;
+    PartitionInfo info{};
+    info.number = i + 1;
+    info.startLba = entry.StartingLBA;
+    info.blocks = entry.EndingLBA - entry.StartingLBA + 1;
+    info.format = MBR_TYPE_EFI_PARTITION_TABLE_HEADER;
+    info.signatureType = SIGNATURE_TYPE_GUID;
+    std::memcpy(info.signature, &entry.UniquePartitionGUID, 16);
+    info.typeGuid = entry.PartitionTypeGUID;
+    result.push_back(info);
+  }
+  return result;
+}
+
+std::vector<PartitionInfo> MbrPartitions(const MASTER_BOOT_RECORD& mbr, const EFI_BLOCK_IO_MEDIA& media) {
+  std::vector<PartitionInfo> result;
+  for (UINT32 i = 0; i < MAX_MBR_PARTITIONS; ++i) {
+    const MBR_PARTITION_RECORD& r = mbr.Partition[i];
+    const UINT64 start = MbrReadUint32(r.StartingLBA), size = MbrReadUint32(r.SizeInLBA);
+    if (r.OSIndicator == 0 || size == 0 || r.OSIndicator == EXTENDED_DOS_PARTITION ||
+        r.OSIndicator == EXTENDED_WINDOWS_PARTITION)
+      continue;
+    if (start == 0 || start > media.LastBlock || size > media.LastBlock - start + 1) continue;
+    PartitionInfo info{};
+    info.number = i + 1;
+    info.startLba = start;
+    info.blocks = size;
+    info.format = MBR_TYPE_PCAT;
+    info.signatureType = SIGNATURE_TYPE_MBR;
+    std::memcpy(info.signature, mbr.UniqueMbrSignature, 4);
+    info.mbrType = r.OSIndicator;
+    result.push_back(info);
+  }
+  return result;
+}
+
+bool IsProtectiveMbr(const MASTER_BOOT_RECORD& mbr) {
+  for (const MBR_PARTITION_RECORD& r : mbr.Partition)
+    if (r.OSIndicator == PMBR_GPT_PARTITION) return true;
+  return false;
+}
+
+}  // namespace
+
+uint32_t GptHeaderCrc(const EFI_PARTITION_TABLE_HEADER& header) {
+  EFI_PARTITION_TABLE_HEADER copy = header;
+  copy.CRC32 = 0;
+  return Crc32(&copy, EFI_GPT_HEADER_SIZE);
+}
+
+PartitionScan ScanPartitions(const EFI_BLOCK_IO_MEDIA& media, const ReadDiskBytes& read) {
+  PartitionScan scan;
+  if (!media.MediaPresent || media.BlockSize < sizeof(MASTER_BOOT_RECORD) || media.LastBlock < 2) return scan;
+  MASTER_BOOT_RECORD mbr;
+  if (EFI_ERROR(read(0, sizeof(mbr), &mbr)) || mbr.Signature != MBR_SIGNATURE) return scan;
+  if (!IsProtectiveMbr(mbr)) {
+    scan.partitions = MbrPartitions(mbr, media);
+    return scan;
+  }
+  std::optional<GptTable> table = ReadGpt(media, read, 1);
+  if (!table) {
+    table = ReadGpt(media, read, media.LastBlock);
+    scan.primaryHeaderDamaged = table.has_value();
+  }
+  if (!table) return scan;
+  scan.gpt = true;
+  scan.partitions = GptPartitions(*table);
+  scan.header = table->header;
+  scan.entries = std::move(table->entries);
+  return scan;
+}
+
+EFI_STATUS RestorePrimaryGpt(const EFI_BLOCK_IO_MEDIA& media, const PartitionScan& scan, const WriteDiskBytes& write) {
+  if (!scan.gpt || media.ReadOnly) return EFI_WRITE_PROTECTED;
+  EFI_PARTITION_TABLE_HEADER header = scan.header;
+  const UINT64 arrayBlocks = (scan.entries.size() + media.BlockSize - 1) / media.BlockSize;
+  header.MyLBA = 1;
+  header.AlternateLBA = scan.header.MyLBA;
+  header.PartitionEntryLBA = 2;
+  if (2 + arrayBlocks > header.FirstUsableLBA) return EFI_VOLUME_CORRUPTED;  // the array would not fit
+  header.CRC32 = GptHeaderCrc(header);
+  std::vector<UINT8> block(media.BlockSize, 0);
+  std::memcpy(block.data(), &header, sizeof(header));
+  EFI_STATUS status = write(media.BlockSize, block.size(), block.data());
+  if (EFI_ERROR(status)) return status;
+  return write(2 * UINT64(media.BlockSize), scan.entries.size(), scan.entries.data());
+}
+
+}  // namespace host

@@ -1,0 +1,3 @@
+#include "setup_ui/draw/draw_mode.h"
+
+BOOLEAN mTextMode = FALSE;

@@ -1,0 +1,146 @@
+#include "sim/commands.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "sim/graphics_requests.h"
+#include "sim/hii_command.h"
+#include "sim/machine.h"
+
+namespace sim {
+namespace {
+
+// The state directory of a run: the one given, or a temporary one that lasts the run so
+// that non-volatile variables survive the reboots within it.
+class StateDirectory {
+ public:
+  explicit StateDirectory(const std::filesystem::path& given) : path_(given) {
+    if (!path_.empty()) return;
+    path_ = std::filesystem::temp_directory_path() / ("velk-sim-state-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path_);
+    temporary_ = true;
+  }
+  ~StateDirectory() {
+    std::error_code ec;
+    if (temporary_) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  bool temporary_ = false;
+};
+
+std::vector<std::filesystem::path> FindDriverImages(const SimOptions& o) {
+  const bool given = !o.driversDir.empty();
+  const std::filesystem::path dir = given ? o.driversDir : std::filesystem::path(VELK_DEFAULT_DRIVER_DIR);
+  std::vector<std::filesystem::path> images;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    if (given) throw UsageError("--drivers: " + dir.string() + " is not a directory");
+    return images;  // no driver has been built yet
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.is_regular_file() && entry.path().extension() == ".so") images.push_back(entry.path());
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDir) {
+  MachineSetup setup;
+  setup.stateDir = stateDir;
+  setup.driverImages = FindDriverImages(o);
+  setup.description = LoadPlatformDescription(o.configFile);
+  if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
+  setup.language = o.language;
+  setup.terminal = o.textMode ? &std::cout : nullptr;
+  setup.requestTextUi = o.textMode;
+  setup.terminalKeyboard = o.textMode && !o.keyScript && host::TerminalKeyboard::IsTerminal(STDIN_FILENO);
+  setup.wallClock = o.textMode;  // a run shown live follows real time
+  return setup;
+}
+
+std::filesystem::path TraceFileOfBoot(const std::filesystem::path& file, unsigned boot) {
+  if (file.empty() || boot == 1) return file;
+  return file.string() + "." + std::to_string(boot);
+}
+
+void PrintScreen(const std::vector<std::string>& lines, std::ostream& out) {
+  size_t used = lines.size();
+  while (used > 0 && lines[used - 1].empty()) --used;
+  for (size_t i = 0; i < used; ++i) out << lines[i] << "\n";
+}
+
+const char* ResetName(EFI_RESET_TYPE type) {
+  switch (type) {
+    case EfiResetWarm: return "warm";
+    case EfiResetShutdown: return "shutdown";
+    case EfiResetPlatformSpecific: return "platform-specific";
+    default: return "cold";
+  }
+}
+
+constexpr int kExitInputExhausted = 3;
+const char* const kInputExhaustedMessage = "velk-sim: the input script ran out while the firmware waited for input\n";
+
+}  // namespace
+
+int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
+  if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
+  StateDirectory state(o.stateDir);
+  MachineSetup setup = BaseSetup(o, state.path());
+  for (unsigned boot = 1;; ++boot) {
+    setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
+    // While the screen is shown live, the boot's messages wait until it is gone.
+    std::ostringstream deferred;
+    std::ostream& log = o.textMode ? deferred : out;
+    BootOutcome outcome;
+    {
+      Machine machine(setup, log);
+      StartGraphicsRequests(machine.Platform(), o, err);
+      outcome = machine.RunToReadyToBoot();
+      if (outcome.end == BootOutcome::End::Normal) outcome = machine.RunBootManager();
+      if (!o.textMode) PrintScreen(machine.Consoles().ScreenLines(), out);
+      if (machine.DroppedPointerEvents())
+        log << "velk-sim: note: " << machine.DroppedPointerEvents()
+            << " scripted pointer or touch events had no pointer device to go to\n";
+      FinishGraphicsRequests(machine.Platform(), o, err);
+      if (outcome.end == BootOutcome::End::Reset) setup.script = machine.RemainingScript();
+    }
+    out << deferred.str();
+    switch (outcome.end) {
+      case BootOutcome::End::InputExhausted:
+        err << kInputExhaustedMessage;
+        return kExitInputExhausted;
+      case BootOutcome::End::Normal:
+        return 0;
+      case BootOutcome::End::Reset:
+        out << "reset: " << ResetName(outcome.resetType) << std::endl;
+        if (boot > o.reboots || outcome.resetType == EfiResetShutdown) return 0;
+        break;
+    }
+  }
+}
+
+int RunHiiBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
+  StateDirectory state(o.stateDir);
+  MachineSetup setup = BaseSetup(o, state.path());
+  setup.traceFile = o.traceFile;
+  Machine machine(setup, err);
+  BootOutcome outcome = machine.RunToReadyToBoot();
+  if (outcome.end == BootOutcome::End::InputExhausted) {
+    err << kInputExhaustedMessage;
+    return kExitInputExhausted;
+  }
+  if (outcome.end == BootOutcome::End::Reset) {
+    err << "velk-sim: the firmware reset (" << ResetName(outcome.resetType)
+        << ") before ready-to-boot; no HII database to show\n";
+    return 1;
+  }
+  return RunHiiCommand(o, machine, out, err);
+}
+
+}  // namespace sim

@@ -1,0 +1,142 @@
+#include "sim/machine.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/host/core/trace.h"
+#include "platform/host/hii/hii_services.h"
+#include "platform/host/variables/variable_store.h"
+#include "sim/boot_manager.h"
+#include "sim/status_text.h"
+
+namespace sim {
+namespace {
+
+constexpr UINT32 kBsRt = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kNvBsRt = EFI_VARIABLE_NON_VOLATILE | kBsRt;
+constexpr int kMaxConnectRounds = 8;
+
+EFI_STATUS SetAsciiVariable(host::Platform& platform, const CHAR16* name, UINT32 attrs, const std::string& value) {
+  return platform.RuntimeServices()->SetVariable(name, &EFI_GLOBAL_VARIABLE, attrs, value.size() + 1, value.c_str());
+}
+
+}  // namespace
+
+const char* const kPlatformLanguages =
+    "en-US;da-DA;de-DE;es-ES;fi-FI;fr-FR;it-IT;ja-JA;nl-BE;no-NO;pt-PT;sv-SV;zh-CN;zh-TW;ru-RU";
+
+Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), log_(log) {
+  host::PlatformOptions options;
+  options.stateDir = setup.stateDir;
+  options.traceFile = setup.traceFile;
+  options.wallClock = setup.wallClock;
+  options.rtcStart = setup.description.startTime;
+  platform_ = std::make_unique<host::Platform>(options);
+  consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});
+  host::InstallHiiServices(*platform_);
+  storage_ = host::InstallStorageStack(*platform_);
+  AttachVolumes();
+  SetUpLanguages(setup.language);
+  input_ = std::make_unique<host::ScriptedInput>(setup.script, platform_->Now(), consoles_->Keys());
+  host::Trace* trace = &platform_->TraceLog();
+  input_->onDelivered = [trace](const host::InputEvent& e) { trace->Line("input", host::DescribeInputEvent(e)); };
+  if (setup.terminalKeyboard) {
+    keyboard_ = std::make_unique<host::TerminalKeyboard>(STDIN_FILENO, consoles_->Keys(), platform_->Now());
+  }
+  // Last: nothing may throw once the platform holds them.
+  platform_->AddIdleSource(input_.get());
+  if (keyboard_) platform_->AddIdleSource(keyboard_.get());
+}
+
+Machine::~Machine() {
+  if (keyboard_) platform_->RemoveIdleSource(keyboard_.get());
+  platform_->RemoveIdleSource(input_.get());
+  // Storage and consoles leave the tables before the platform goes.
+  storage_.reset();
+  consoles_.reset();
+}
+
+void Machine::AttachVolumes() {
+  for (const VolumeDescription& volume : setup_.description.volumes) {
+    host::ImageAttachment attachment;
+    attachment.file = volume.image;
+    attachment.readOnly = volume.readOnly;
+    attachment.removable = volume.removable;
+    if (EFI_STATUS s = storage_->AttachImage(attachment); EFI_ERROR(s))
+      throw std::runtime_error("volume " + volume.image.string() + " cannot be attached: " +
+                               (s == EFI_NOT_FOUND ? std::string("cannot open the file") : StatusName(s)));
+  }
+}
+
+void Machine::SetUpLanguages(const std::optional<std::string>& language) {
+  const std::string codes = kPlatformLanguages;
+  if (EFI_STATUS s = SetAsciiVariable(*platform_, u"PlatformLangCodes", kBsRt, codes); EFI_ERROR(s))
+    throw std::runtime_error("cannot set PlatformLangCodes: " + StatusName(s));
+  if (language) {
+    if ((";" + codes + ";").find(";" + *language + ";") == std::string::npos)
+      throw std::runtime_error("--lang " + *language + ": not a language of this platform (" + codes + ")");
+    if (EFI_STATUS s = SetAsciiVariable(*platform_, u"PlatformLang", kNvBsRt, *language); EFI_ERROR(s))
+      throw std::runtime_error("cannot set PlatformLang: " + StatusName(s));
+  } else if (!platform_->Variables().Find(u"PlatformLang", EFI_GLOBAL_VARIABLE)) {
+    SetAsciiVariable(*platform_, u"PlatformLang", kNvBsRt, "en-US");
+  }
+}
+
+template <typename Phase>
+BootOutcome Machine::Guard(Phase phase) {
+  try {
+    phase();
+    return {};
+  } catch (const host::ResetRequest& reset) {
+    return {BootOutcome::End::Reset, reset.type};
+  } catch (const host::InputExhausted&) {
+    return {BootOutcome::End::InputExhausted, EfiResetCold};
+  }
+}
+
+BootOutcome Machine::RunToReadyToBoot() {
+  return Guard([this] {
+    for (const std::filesystem::path& image : setup_.driverImages) {
+      EFI_STATUS status = platform_->LoadAndStartDriver(image);
+      if (EFI_ERROR(status))
+        log_ << "velk-sim: driver " << image.filename().string() << " did not start: " << StatusName(status) << "\n";
+    }
+    platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);
+    ConnectAllControllers();
+    platform_->SignalEventGroup(EFI_EVENT_GROUP_READY_TO_BOOT);
+  });
+}
+
+BootOutcome Machine::RunBootManager() {
+  return Guard([this] {
+    const bool inputLeft = keyboard_ || !input_->Exhausted() || !consoles_->Keys().Empty();
+    RunBootOptions(*platform_, log_, inputLeft);
+  });
+}
+
+void Machine::ConnectAllControllers() {
+  EFI_BOOT_SERVICES* bs = platform_->BootServices();
+  UINTN previous = 0;
+  for (int round = 0; round < kMaxConnectRounds; ++round) {
+    UINTN count = 0;
+    EFI_HANDLE* handles = nullptr;
+    if (EFI_ERROR(bs->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &handles))) return;
+    std::vector<EFI_HANDLE> all(handles, handles + count);
+    bs->FreePool(handles);
+    if (count == previous) return;  // nothing new appeared in the last round
+    previous = count;
+    for (EFI_HANDLE handle : all) bs->ConnectController(handle, nullptr, nullptr, TRUE);
+  }
+}
+
+std::vector<host::InputEvent> Machine::RemainingScript() const {
+  std::vector<host::InputEvent> rest = input_->Undelivered();
+  if (rest.empty()) return rest;
+  const UINT64 shift = rest.front().due - host::kInputStep;
+  for (host::InputEvent& e : rest) e.due -= shift;
+  return rest;
+}
+
+}  // namespace sim

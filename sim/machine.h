@@ -1,0 +1,76 @@
+// One boot of the simulated machine: a Platform with consoles, HII and storage, scripted
+// input, the driver images, and the boot phases velk-sim runs on it. A reset or input
+// that runs out ends a phase; the outcome says which.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "platform/host/console/consoles.h"
+#include "platform/host/input/scripted_input.h"
+#include "platform/host/input/terminal_keyboard.h"
+#include "platform/host/platform.h"
+#include "platform/host/storage/storage_stack.h"
+#include "sim/platform_description.h"
+
+namespace sim {
+
+struct BootOutcome {
+  enum class End { Normal, Reset, InputExhausted } end = End::Normal;
+  EFI_RESET_TYPE resetType = EfiResetCold;
+};
+
+struct MachineSetup {
+  std::filesystem::path stateDir;
+  std::filesystem::path traceFile;
+  std::filesystem::path driversDir;
+  std::vector<std::filesystem::path> driverImages;
+  PlatformDescription description;
+  std::vector<host::InputEvent> script;
+  std::optional<std::string> language;  // PlatformLang to set
+  std::ostream* terminal = nullptr;     // live text console
+  bool requestTextUi = false;           // the setup UI renders on the text console
+  bool terminalKeyboard = false;        // the keyboard of this terminal is the input
+  bool wallClock = false;
+};
+
+// The languages the platform offers (PlatformLangCodes).
+extern const char* const kPlatformLanguages;
+
+class Machine {
+ public:
+  // Builds the platform and installs its services; throws std::runtime_error on failure.
+  Machine(const MachineSetup& setup, std::ostream& log);
+  ~Machine();
+
+  // Loads and starts the drivers, signals end of DXE, connects every controller and
+  // signals ready-to-boot.
+  BootOutcome RunToReadyToBoot();
+  // Walks the boot options; with input left, waits at a prompt for a key.
+  BootOutcome RunBootManager();
+
+  host::Platform& Platform() { return *platform_; }
+  host::Consoles& Consoles() { return *consoles_; }
+  // Script events not delivered yet, timed afresh from the start of a next boot.
+  std::vector<host::InputEvent> RemainingScript() const;
+  size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }
+
+ private:
+  template <typename Phase>
+  BootOutcome Guard(Phase phase);
+  void SetUpLanguages(const std::optional<std::string>& language);
+  void ConnectAllControllers();
+  void AttachVolumes();
+
+  const MachineSetup& setup_;
+  std::ostream& log_;
+  std::unique_ptr<host::Platform> platform_;
+  std::unique_ptr<host::Consoles> consoles_;
+  std::unique_ptr<host::StorageStack> storage_;
+  std::unique_ptr<host::ScriptedInput> input_;
+  std::unique_ptr<host::TerminalKeyboard> keyboard_;
+};
+
+}  // namespace sim

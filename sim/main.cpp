@@ -1,0 +1,24 @@
+// velk-sim: the command line around the simulated platform.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sim/commands.h"
+#include "sim/options.h"
+#include "sim/vars_command.h"
+
+int main(int argc, char** argv) {
+  try {
+    const sim::SimOptions options = sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.command == "help") {
+      std::cout << sim::HelpText();
+      return 0;
+    }
+    if (options.command == "vars") return sim::RunVarsCommand(options, std::cout, std::cerr);
+    if (options.command == "hii") return sim::RunHiiBootCommand(options, std::cout, std::cerr);
+    return sim::RunBootCommand(options, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "velk-sim: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,164 @@
+#include "sim/options.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+std::optional<unsigned long long> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  size_t used = 0;
+  unsigned long long value = 0;
+  try {
+    value = std::stoull(text, &used, text.starts_with("0x") || text.starts_with("0X") ? 16 : 10);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size() || text[0] == '-' || text[0] == '+') return std::nullopt;
+  return value;
+}
+
+std::string ReadScript(const std::string& argument) {
+  if (!argument.starts_with("@")) return argument;
+  const std::string file = argument.substr(1);
+  std::ifstream in(file);
+  if (!in) throw UsageError("--keys: cannot read the script file " + file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+SimOptions ParseCommandLine(const std::vector<std::string>& args) {
+  SimOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    auto number = [&](unsigned long long max) {
+      const std::string& text = value();
+      auto n = ParseNumber(text);
+      if (!n || *n > max) throw UsageError(arg + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
+      return *n;
+    };
+    const bool varsSet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "set";
+    const bool varsGet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "get";
+
+    if (arg == "--help" || arg == "-h") {
+      o.command = "help";
+      return o;
+    } else if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
+      o.valueFormat = arg == "--text" ? ValueFormat::Text : arg == "--ascii" ? ValueFormat::Ascii : ValueFormat::Hex;
+      if (varsSet) {
+        if (o.value) throw UsageError("vars set takes one value (--text, --ascii or --hex)");
+        o.value = value();
+      }
+    } else if (arg == "--state") {
+      o.stateDir = value();
+    } else if (arg == "--config") {
+      o.configFile = value();
+    } else if (arg == "--keys") {
+      o.keyScript = ReadScript(value());
+    } else if (arg == "--screenshot") {
+      o.screenshotFile = value();
+    } else if (arg == "--frames") {
+      o.framesDir = value();
+    } else if (arg == "--text") {
+      o.textMode = true;
+    } else if (arg == "--window") {
+      o.window = true;
+    } else if (arg == "--lang") {
+      o.language = value();
+    } else if (arg == "--trace") {
+      o.traceFile = value();
+    } else if (arg == "--drivers") {
+      o.driversDir = value();
+    } else if (arg == "--reboots") {
+      o.reboots = static_cast<unsigned>(number(100));
+    } else if (arg == "--guid") {
+      o.guid = value();
+    } else if (arg == "--attrs") {
+      o.attributes = static_cast<UINT32>(number(0xFFFFFFFFull));
+    } else if (arg == "--id") {
+      o.stringId = static_cast<UINT16>(number(0xFFFF));
+    } else if (arg.starts_with("--")) {
+      throw UsageError("unknown option " + arg + " (velk-sim --help lists them)");
+    } else if (o.command.empty()) {
+      o.command = arg;
+    } else {
+      o.arguments.push_back(arg);
+    }
+  }
+  if (o.command.empty()) throw UsageError("no command given (boot, vars or hii; velk-sim --help explains them)");
+  if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
+    throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
+  return o;
+}
+
+std::string HelpText() {
+  return R"(velk-sim: runs the Velk firmware drivers on a simulated UEFI platform.
+
+Usage: velk-sim COMMAND [ARGUMENTS] [OPTIONS]
+
+Commands
+  boot                  Boot the platform: install the consoles, HII and storage, load and
+                        start every driver image in the drivers directory (in name order),
+                        signal end of DXE, connect every controller, signal ready-to-boot and
+                        run the boot manager (it walks BootOrder / Boot#### and reports that
+                        nothing is bootable; with scripted input left it waits at a
+                        "Press any key" prompt). The final text screen is printed unless --text
+                        showed it live.
+  vars list             List the variables kept in the state directory (needs --state).
+  vars get NAME         Show one variable: attributes, size and value (--hex, the default;
+                        --text for a UTF-16 string; --ascii for an 8-bit string).
+  vars set NAME VALUE-OPTION
+                        Write a non-volatile variable: --hex 0102ff (bytes), --text "abc"
+                        (UTF-16 with its terminating NUL) or --ascii "en-US" (8-bit with NUL).
+                        --attrs N gives the attributes (default 7 = non-volatile, boot-service
+                        and runtime access); they must include non-volatile (1).
+  vars delete NAME      Delete a variable.
+                        vars commands take --guid GUID (default: the UEFI global variable GUID
+                        8BE4DF61-93CA-11D2-AA0D-00E098032B8C).
+  hii list              Boot (up to ready-to-boot, no boot manager), then list the HII package
+                        lists: handle, GUID, package types and string languages.
+  hii strings GUID      Boot likewise, then print the strings of the package lists with that
+                        GUID: "ID: text" lines in the language of --lang (default en-US);
+                        --id N prints one string only.
+
+Options
+  --state DIR           State directory: non-volatile variables persist in DIR/variables.bin.
+                        Without it a boot keeps them in memory only.
+  --config FILE         Platform description (JSON, see README "Driving velk-sim"); a built-in
+                        default serves without it.
+  --keys SCRIPT         Scripted input: the script itself, or @FILE to read it from FILE
+                        (syntax in README "Input scripts").
+  --screenshot FILE.png Write the graphics output to FILE.png at the end of the run.
+  --frames DIR          Write every frame of the graphics output to DIR.
+  --window              Show the graphics output in a window.
+                        (These three need a graphics output; without one velk-sim says so.)
+  --text                Text mode: the setup UI renders on the 80 x 25 text console (the
+                        platform installs the text-console request), shown live in this
+                        terminal with ANSI colours; without --keys the terminal's keyboard
+                        is the input.
+  --lang CODE           Platform language (the PlatformLang variable) for the boot, e.g. de-DE;
+                        also the language of hii strings.
+  --trace FILE          Write the platform trace (protocols, events, images, variables, resets)
+                        to FILE; later boots of --reboots write FILE.2, FILE.3, ...
+  --drivers DIR         Where the driver images (*.so) are (default: the build's drivers/).
+  --reboots N           After a reset, boot again up to N times with the non-volatile variables
+                        kept and the volatile ones gone (default 0).
+  --help                This text.
+
+Exit status
+  0  the boot ended normally or with a reset; the last line is then "reset: cold",
+     "reset: warm" or "reset: shutdown"
+  3  the input script ran out while the firmware waited for input
+  1  failure; the message says what went wrong
+)";
+}
+
+}  // namespace sim

@@ -1,0 +1,52 @@
+// The velk-sim command line: the command, its words, and every option.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "uefi/base.h"
+
+namespace sim {
+
+// A command line that cannot be run; the message says why.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ValueFormat { Hex, Text, Ascii };
+
+struct SimOptions {
+  std::string command;                 // boot, vars, hii or help
+  std::vector<std::string> arguments;  // the words after the command ("set", "NAME")
+
+  // Global options.
+  std::filesystem::path stateDir;
+  std::filesystem::path configFile;
+  std::optional<std::string> keyScript;  // script text (an @file already read)
+  std::filesystem::path screenshotFile;
+  std::filesystem::path framesDir;
+  bool textMode = false;
+  bool window = false;
+  std::optional<std::string> language;
+  std::filesystem::path traceFile;
+  std::filesystem::path driversDir;
+  unsigned reboots = 0;
+
+  // vars.
+  std::optional<std::string> guid;
+  std::optional<UINT32> attributes;
+  std::optional<std::string> value;        // vars set: the value as given
+  ValueFormat valueFormat = ValueFormat::Hex;  // vars set: how `value` is written; vars get: how it is shown
+
+  // hii strings.
+  std::optional<UINT16> stringId;
+};
+
+// Throws UsageError for unknown options, missing values and malformed numbers.
+SimOptions ParseCommandLine(const std::vector<std::string>& args);
+std::string HelpText();
+
+}  // namespace sim

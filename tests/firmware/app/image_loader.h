@@ -1,0 +1,9 @@
+// Loading driver images from the test application's own volume, as the firmware's
+// dispatcher would: LoadImage by device path, then StartImage.
+#pragma once
+#include "uefi/uefi.h"
+
+// Path is the file's path on the volume the application was loaded from
+// (u"\\velk\\SetupUiDxe.efi"). *Image receives the new image handle (NULL on failure).
+EFI_STATUS LoadDriverFromOwnVolume(const CHAR16* Path, EFI_HANDLE* Image);
+EFI_STATUS StartDriver(EFI_HANDLE Image);

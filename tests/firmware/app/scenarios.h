@@ -1,0 +1,16 @@
+// The scenarios the test application can run; the runner picks one by name.
+#pragma once
+#include "tests/firmware/app/check_list.h"
+
+struct HARNESS_SCENARIO {
+  const CHAR8* Name;
+  void (*Run)(CheckList& Check);
+};
+
+// Loads and starts the probe driver from the application's volume and talks to it.
+void RunChainScenario(CheckList& Check);
+// Calls the firmware's own GOP, unicode collation, SMBIOS and PCD protocols through our
+// definitions of them, and draws a pattern the runner compares with a screen capture.
+void RunPlatformProtocolScenario(CheckList& Check);
+// Creates the recovery RAM-disk volume and round-trips a directory tree through it.
+void RunRecoveryDiskScenario(CheckList& Check);

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Runs one firmware scenario: builds a FAT disk image holding the test application (as
+\\EFI\\BOOT\\BOOTX64.EFI) and the given images (in \\velk\\), boots it in OVMF under QEMU,
+follows the application's report on the debug console, captures the screen over QMP when
+asked, and fails on a missing pass marker, a failed check, a wrong exit code, a screen
+that differs from what the application drew, or a time-out."""
+import argparse
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from png_image import read_png
+
+MARKER = "VELK-FW: "
+EXIT_PASS = (0x10 << 1) | 1  # the application writes 0x10 to isa-debug-exit
+TIMEOUT_STATUS = 124  # timeout(1)
+
+
+class Qmp:
+    """A minimal QMP client: one command at a time, events skipped."""
+
+    def __init__(self, path, deadline):
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(path)
+                break
+            except (FileNotFoundError, ConnectionRefusedError):
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise RuntimeError("QMP socket never appeared")
+                time.sleep(0.1)
+        self.stream = self.sock.makefile("rw", encoding="utf-8")
+        json.loads(self.stream.readline())  # greeting
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        self.stream.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+        self.stream.flush()
+        while True:
+            reply = json.loads(self.stream.readline())
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise RuntimeError(f"QMP {name}: {reply['error']}")
+
+    def close(self):
+        self.sock.close()
+
+
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True, check=False)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} failed: {result.stderr.strip()}")
+
+
+def make_disk(path, app, files):
+    if os.path.exists(path):
+        os.remove(path)
+    run(["mkfs.fat", "-C", "-n", "VELKTEST", path, str(32 * 1024)])
+    run(["mmd", "-i", path, "::/EFI", "::/EFI/BOOT", "::/velk"])
+    run(["mcopy", "-i", path, app, "::/EFI/BOOT/BOOTX64.EFI"])
+    for f in files:
+        run(["mcopy", "-i", path, f, "::/velk/" + os.path.basename(f)])
+
+
+def qemu_command(args, disk, vars_copy, log, qmp_path):
+    return [
+        "timeout", str(args.timeout), args.qemu,
+        "-nodefaults", "-machine", "q35", "-accel", "tcg", "-m", str(args.memory), "-nic", "none",
+        "-display", "none", "-vga", "std",
+        "-drive", f"if=pflash,format=raw,unit=0,readonly=on,file={args.ovmf_code}",
+        "-drive", f"if=pflash,format=raw,unit=1,file={vars_copy}",
+        "-drive", f"format=raw,file={disk}",
+        "-debugcon", f"file:{log}", "-global", "isa-debugcon.iobase=0x402",
+        "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+        "-qmp", f"unix:{qmp_path},server=on,wait=off",
+        "-fw_cfg", f"name=opt/velk/scenario,string={args.scenario}",
+    ]
+
+
+def harness_lines(log):
+    with open(log, "rb") as f:
+        text = f.read().decode("latin-1")
+    return [line[len(MARKER):].strip() for line in text.splitlines() if line.startswith(MARKER)]
+
+
+def check_pixels(png_path, lines):
+    """Compares every "PIXEL x y rrggbb" line with the capture; returns the mismatches."""
+    image = read_png(png_path)
+    problems = []
+    for line in lines:
+        if not line.startswith("PIXEL "):
+            continue
+        _, x, y, colour = line.split()
+        want = tuple(bytes.fromhex(colour))
+        seen = image.pixel(int(x), int(y))
+        if seen != want:
+            problems.append(f"pixel {x},{y}: captured {bytes(seen).hex()}, drawn {colour}")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--app", required=True, help="the test application .efi")
+    parser.add_argument("--file", action="append", default=[], help="an image to put in \\velk\\")
+    parser.add_argument("--ovmf-code", required=True)
+    parser.add_argument("--ovmf-vars", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--timeout", type=int, default=180, help="seconds")
+    parser.add_argument("--memory", type=int, default=512, help="guest memory in MiB")
+    parser.add_argument("--qemu", default="qemu-system-x86_64")
+    args = parser.parse_args()
+
+    for path in [args.app, args.ovmf_code, args.ovmf_vars] + args.file:
+        if not os.path.isfile(path):
+            print(f"missing input file: {path}")
+            return 1
+    os.makedirs(args.work_dir, exist_ok=True)
+    disk = os.path.join(args.work_dir, "disk.img")
+    vars_copy = os.path.join(args.work_dir, "vars.fd")
+    log = os.path.join(args.work_dir, "debug.log")
+    for stale in (log,):
+        if os.path.exists(stale):
+            os.remove(stale)
+    shutil.copyfile(args.ovmf_vars, vars_copy)
+    make_disk(disk, args.app, args.file)
+
+    socket_dir = tempfile.mkdtemp(prefix="velk-qmp-")  # socket paths must be short
+    qmp_path = os.path.join(socket_dir, "qmp.sock")
+    deadline = time.monotonic() + args.timeout + 10
+    qemu = subprocess.Popen(qemu_command(args, disk, vars_copy, log, qmp_path),
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    problems, screenshots = [], []
+    qmp = None
+    try:
+        qmp = Qmp(qmp_path, deadline)
+        while qemu.poll() is None and time.monotonic() < deadline:
+            lines = harness_lines(log) if os.path.exists(log) else []
+            requests = [l.split()[1] for l in lines if l.startswith("SCREENSHOT ")]
+            for name in requests[len(screenshots):]:
+                png = os.path.join(args.work_dir, f"{name}.png")
+                qmp.command("screendump", filename=png, format="png")
+                screenshots.append(png)
+                print(f"screen captured: {png}")
+                problems += check_pixels(png, lines)
+                qmp.command("send-key", keys=[{"type": "qcode", "data": "ret"}])
+            time.sleep(0.2)
+    except (RuntimeError, OSError, ValueError) as error:
+        problems.append(f"runner: {error}")
+    finally:
+        if qmp:
+            qmp.close()
+        if qemu.poll() is None:
+            qemu.kill()
+        output = qemu.communicate()[0].decode(errors="replace").strip()
+        shutil.rmtree(socket_dir, ignore_errors=True)
+
+    lines = harness_lines(log) if os.path.exists(log) else []
+    print("\n".join(MARKER + l for l in lines))
+    if output:
+        print("qemu:", output)
+    status = qemu.returncode
+    if status == TIMEOUT_STATUS:
+        problems.append(f"time-out after {args.timeout} s")
+    elif status != EXIT_PASS:
+        problems.append(f"QEMU exit status {status}, expected {EXIT_PASS}")
+    if not lines or lines[-1] != "PASS":
+        problems.append("no PASS marker")
+    problems += [f"check failed: {l}" for l in lines if l.startswith("FAIL")]
+    for p in problems:
+        print("FAIL", p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,47 @@
+#include "tools/fontpack/glyph_set.h"
+
+#include <cctype>
+
+#include "tools/common/text_encoding.h"
+
+namespace velk::tools {
+
+std::set<char32_t> BaseCharacterSet() {
+  std::set<char32_t> s;
+  for (char32_t c = 0x20; c <= 0x7E; ++c) s.insert(c);
+  for (char32_t c = 0xA0; c <= 0xFF; ++c) s.insert(c);
+  for (char32_t c = 0x2190; c <= 0x2199; ++c) s.insert(c);  // arrows
+  for (char32_t c = 0x2500; c <= 0x257F; ++c) s.insert(c);  // box drawing
+  for (char32_t c = 0x2580; c <= 0x2593; ++c) s.insert(c);  // blocks and shades
+  for (char32_t c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2122, 0x25A0,
+                     0x25B2, 0x25B6, 0x25BA, 0x25BC, 0x25C0, 0x25C4, 0x25CF, 0x2713})
+    s.insert(c);
+  return s;
+}
+
+std::set<char32_t> CharactersOfStringSources(const std::vector<std::string>& paths) {
+  std::set<char32_t> s;
+  for (const std::string& path : paths) {
+    std::u32string text = DecodeSourceText(ReadFileBytes(path));
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c == '\\' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'u')) {
+        char32_t v = 0;
+        size_t j = i + 2;
+        for (; j < text.size() && j < i + 6 && text[j] < 128 && std::isxdigit(static_cast<int>(text[j])); ++j)
+          v = v * 16 + (text[j] <= '9' ? text[j] - '0' : (text[j] | 0x20) - 'a' + 10);
+        if (j > i + 2 && v >= 0x20) s.insert(v);
+        continue;
+      }
+      if (c >= 0x20 && c != 0x7F && c != 0xFEFF && c <= 0xFFFF) s.insert(c);
+    }
+  }
+  return s;
+}
+
+bool IsEastAsian(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+}  // namespace velk::tools
