@@ -55,12 +55,13 @@ function(velk_hii_strings)
   endif()
 endfunction()
 
-# velk_hii_forms(NAME name SOURCE x.vfr STRINGS strings_name [TARGET t] [OUTPUT var])
-# STRINGS names a velk_hii_strings() set whose STR_ ids the form set uses. NAME.h declares the
-# forms package (package header included) and, through NAME_ids.h, the form set GUID and
-# question ids.
+# velk_hii_forms(NAME name SOURCE x.vfr STRINGS strings_name [INCLUDES a.vfi ...] [TARGET t] [OUTPUT var])
+# STRINGS names a velk_hii_strings() set whose STR_ ids the form set uses; INCLUDES lists the files
+# the source #includes (rebuilds follow them; their folders are searched). NAME.h declares the
+# forms package (package header included) and, through NAME_ids.h, the source's structures, the
+# form set GUID and the variable store and question ids.
 function(velk_hii_forms)
-  cmake_parse_arguments(ARG "" "NAME;SOURCE;STRINGS;TARGET;OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SOURCE;STRINGS;TARGET;OUTPUT" "INCLUDES" ${ARGN})
   set(bin ${VELK_HII_DIR}/${ARG_NAME}.ifr)
   set(ids ${VELK_HII_DIR}/${ARG_NAME}_ids.h)
   set(string_args "")
@@ -69,10 +70,21 @@ function(velk_hii_forms)
     set(string_args --strings ${VELK_HII_DIR}/${ARG_STRINGS}_ids.h)
     set(string_deps ${VELK_HII_DIR}/${ARG_STRINGS}_ids.h)
   endif()
+  set(include_dirs "")
+  foreach(inc ${ARG_INCLUDES})
+    get_filename_component(dir ${inc} DIRECTORY)
+    get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND include_dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES include_dirs)
+  set(include_args "")
+  foreach(dir ${include_dirs})
+    list(APPEND include_args -I ${dir})
+  endforeach()
   add_custom_command(
     OUTPUT ${bin} ${ids}
-    COMMAND velk-vfrc ${ARG_SOURCE} -o ${bin} --header ${ids} ${string_args}
-    DEPENDS velk-vfrc ${ARG_SOURCE} ${string_deps}
+    COMMAND velk-vfrc ${ARG_SOURCE} -o ${bin} --header ${ids} ${string_args} ${include_args}
+    DEPENDS velk-vfrc ${ARG_SOURCE} ${string_deps} ${ARG_INCLUDES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling form set ${ARG_NAME}" VERBATIM)
   _velk_hii_embed(${ARG_NAME} ${bin} "hii/${ARG_NAME}_ids.h")
@@ -93,8 +105,16 @@ function(velk_hii_font)
   if(NOT ARG_SIZE)
     set(ARG_SIZE 60)
   endif()
-  file(GLOB_RECURSE uni_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*.uni)
-  list(FILTER uni_files EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/(tests|build[^/]*)/")
+  # Searched in the source folders only: build trees are large and hold no sources.
+  file(GLOB top_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/*)
+  set(uni_files "")
+  foreach(dir ${top_dirs})
+    get_filename_component(leaf ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND NOT leaf MATCHES "^(build.*|tests|\\..*)$")
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.uni)
+      list(APPEND uni_files ${found})
+    endif()
+  endforeach()
   set(bin ${VELK_HII_DIR}/${ARG_NAME}.font.bin)
   add_custom_command(
     OUTPUT ${bin}

@@ -60,11 +60,14 @@ endfunction()
 set(VELK_DRIVER_DIR ${CMAKE_BINARY_DIR}/drivers)
 set_property(GLOBAL PROPERTY VELK_DRIVERS "")
 
-# velk_add_driver(NAME [BUILD_RULE_PROBE] SOURCES ...)
+# velk_add_driver(NAME [TEST_DRIVER | BUILD_RULE_PROBE] SOURCES ...)
 # Builds NAME.so in build/drivers (its own copy of lib/, only the entry point exported,
 # -nostdlib and --no-undefined) and NAME_code, a static library of the same sources for tests.
+# TEST_DRIVER: a driver image of the tests, built into build/test-drivers so that
+# `velk-sim boot` does not load it, and not one of the product's drivers (VELK_DRIVERS).
+# BUILD_RULE_PROBE: a deliberately broken driver, built only by the test that expects it to fail.
 function(velk_add_driver name)
-  cmake_parse_arguments(ARG "BUILD_RULE_PROBE" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_DRIVER;BUILD_RULE_PROBE" "" "SOURCES" ${ARGN})
   add_library(${name}_objs OBJECT ${ARG_SOURCES})
   velk_firmware_target(${name}_objs)
   add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objs>)
@@ -82,8 +85,9 @@ function(velk_add_driver name)
     target_link_libraries(${name} PRIVATE -lasan -lubsan)
   endif()
   if(ARG_BUILD_RULE_PROBE)
-    # A deliberately broken driver, built only by the test that expects it to fail.
     set_target_properties(${name} ${name}_objs ${name}_code PROPERTIES EXCLUDE_FROM_ALL ON)
+  elseif(ARG_TEST_DRIVER)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-drivers)
   else()
     set_property(GLOBAL APPEND PROPERTY VELK_DRIVERS ${name})
   endif()
@@ -96,5 +100,5 @@ function(velk_add_test name)
   velk_host_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
-                       "VELK_BUILD_DIR=${CMAKE_BINARY_DIR};VELK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       "VELK_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

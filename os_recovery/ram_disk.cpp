@@ -22,10 +22,12 @@ EFI_STATUS RegisterRamDisk(EFI_HANDLE* DiskHandle) {
   ZeroMem(reinterpret_cast<VOID*>(base), RECOVERY_RAM_DISK_SIZE);
 
   EFI_GUID type = EFI_VIRTUAL_DISK_GUID;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> devicePath;
-  status = ramDisk->Register(base, RECOVERY_RAM_DISK_SIZE, &type, nullptr, devicePath.OutParam());
+  // Firmware hands back the path it installed on the disk's handle: it stays with the
+  // RAM disk and is not freed here (freeing it hangs the firmware's later connects).
+  EFI_DEVICE_PATH_PROTOCOL* devicePath = nullptr;
+  status = ramDisk->Register(base, RECOVERY_RAM_DISK_SIZE, &type, nullptr, &devicePath);
   if (EFI_ERROR(status)) return status;
-  EFI_DEVICE_PATH_PROTOCOL* remaining = devicePath.Get();
+  EFI_DEVICE_PATH_PROTOCOL* remaining = devicePath;
   return gBS->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, DiskHandle);
 }
 

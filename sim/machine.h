@@ -52,10 +52,14 @@ class Machine {
   BootOutcome RunBootManager();
 
   host::Platform& Platform() { return *platform_; }
+  // What the platform models (graphics mode, PCDs) are configured from.
+  const PlatformDescription& Description() const { return setup_.description; }
   host::Consoles& Consoles() { return *consoles_; }
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }
+  // Where the pointer devices, once installed, receive the script's pointer and touch items.
+  void AttachPointerSink(host::PointerSink* sink) { input_->SetPointerSink(sink); }
 
  private:
   template <typename Phase>

@@ -1,6 +1,7 @@
 #include "sim/vars_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,18 +116,22 @@ int RunVarsCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (action != "list" && action != "get" && action != "set" && action != "delete")
     throw UsageError("vars: unknown action '" + action + "' (list, get, set or delete)");
 
+  if (action == "list" && o.arguments.size() > 1) throw UsageError("vars list: unexpected '" + o.arguments[1] + "'");
+  const std::string name = action == "list" ? "" : NameArgument(o);
+  const EFI_GUID guid = GuidOption(o);
+  std::error_code ec;
+  if (action != "set" && !std::filesystem::is_directory(o.stateDir, ec))
+    throw UsageError("--state: " + o.stateDir.string() + " is not a directory (vars set creates it)");
+
   host::VariableStore store(o.stateDir);
   if (action == "list") {
-    if (o.arguments.size() > 1) throw UsageError("vars list: unexpected '" + o.arguments[1] + "'");
     for (const host::VariableRecord& rec : store.List())
       out << host::ToUtf8(rec.name) << "  " << host::FormatGuid(rec.guid) << "  " << AttributeNames(rec.attributes)
           << "  " << rec.data.size() << " bytes\n";
     return 0;
   }
 
-  const std::string& name = NameArgument(o);
   const std::u16string name16 = host::ToUtf16(name);
-  const EFI_GUID guid = GuidOption(o);
   const std::string label = name + " " + host::FormatGuid(guid);
   if (action == "get") {
     const host::VariableRecord* rec = store.Find(name16, guid);

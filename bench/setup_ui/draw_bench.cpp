@@ -1,8 +1,10 @@
-// Full-screen blend (direct rule and lookup table), full-screen copy, a 40-character line
+// Full-screen blend (direct rule on a picture and on random alpha, lookup table), full-screen copy, a 40-character line
 // and a 400-character wrapped paragraph. Every case sets the bytes it produces, and a
 // memcpy of the same number of bytes runs beside it, so the reported rates compare.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -17,21 +19,54 @@ constexpr UINT32 kScreenWidth = 1024;
 constexpr UINT32 kScreenHeight = 768;
 constexpr size_t kScreenBytes = size_t{kScreenWidth} * kScreenHeight * 4;
 
+enum class Content { Opaque, Picture, RandomAlpha };
+
+// A full-screen bitmap of random colours. Picture: what the UI composes, clear around
+// opaque panels and discs with anti-aliased edges, a translucent shadow band and a strip
+// whose alpha runs from 0 to 255. RandomAlpha: every pixel clear, opaque or translucent at
+// random, the worst case for the blend.
 struct Screen {
   std::vector<UINT32> pixels;
   UI_BITMAP bitmap;
-  explicit Screen(UINT32 seed, bool mixedAlpha) : pixels(size_t{kScreenWidth} * kScreenHeight) {
+  Screen(UINT32 seed, Content content) : pixels(size_t{kScreenWidth} * kScreenHeight) {
     std::mt19937 random(seed);
     for (UINT32& p : pixels) {
-      UINT32 value = random();
-      if (mixedAlpha) {
-        // A picture's mix: a third transparent, a third opaque, a third in between.
+      p = random();
+      if (content == Content::Opaque) p |= 0xFF000000u;
+      if (content == Content::Picture) p &= 0x00FFFFFFu;
+      if (content == Content::RandomAlpha) {
         const UINT32 kind = random() % 3;
-        value = (value & 0x00FFFFFF) | (kind == 0 ? 0u : kind == 1 ? 0xFF000000u : (1 + random() % 254) << 24);
+        p = (p & 0x00FFFFFF) | (kind == 0 ? 0u : kind == 1 ? 0xFF000000u : (1 + random() % 254) << 24);
       }
-      p = value;
     }
+    if (content == Content::Picture) DrawPicture(random);
     bitmap = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(pixels.data()), kScreenHeight, kScreenWidth};
+  }
+
+ private:
+  void SetAlpha(UINT32 x, UINT32 y, UINT32 alpha) {
+    UINT32& p = pixels[size_t{y} * kScreenWidth + x];
+    p = (p & 0x00FFFFFF) | (alpha << 24);
+  }
+  void Fill(UINT32 x0, UINT32 y0, UINT32 x1, UINT32 y1, UINT32 alpha) {
+    for (UINT32 y = y0; y < y1; ++y)
+      for (UINT32 x = x0; x < x1; ++x) SetAlpha(x, y, alpha);
+  }
+  void DrawPicture(std::mt19937& random) {
+    Fill(100, 100, 500, 400, 255);
+    Fill(600, 450, 950, 700, 255);
+    Fill(104, 400, 504, 410, 0x80);
+    for (UINT32 y = 20; y < 80; ++y)
+      for (UINT32 x = 0; x < kScreenWidth; ++x) SetAlpha(x, y, x / 4);
+    for (int disc = 0; disc < 40; ++disc) {
+      const int cx = random() % kScreenWidth, cy = random() % kScreenHeight, radius = 10 + random() % 40;
+      for (int y = std::max(0, cy - radius - 2); y < std::min<int>(kScreenHeight, cy + radius + 2); ++y)
+        for (int x = std::max(0, cx - radius - 2); x < std::min<int>(kScreenWidth, cx + radius + 2); ++x) {
+          const double edge = std::hypot(x - cx, y - cy) - radius;
+          if (edge < -1) SetAlpha(x, y, 255);
+          else if (edge < 1) SetAlpha(x, y, static_cast<UINT32>((1 - edge) / 2 * 255));
+        }
+    }
   }
 };
 
@@ -47,8 +82,8 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 
 void BM_MemcpyFullScreen(benchmark::State& state) { Memcpy(state, kScreenBytes); }
 
-void BM_BlendFullScreen(benchmark::State& state) {
-  Screen destination(1, false), source(2, true);
+void Blend(benchmark::State& state, Content content) {
+  Screen destination(1, Content::Opaque), source(2, content);
   for (auto _ : state) {
     UiBlendBitmap(&destination.bitmap, &source.bitmap, 0, 0);
     benchmark::ClobberMemory();
@@ -56,10 +91,13 @@ void BM_BlendFullScreen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenBytes));
 }
 
+void BM_BlendFullScreen(benchmark::State& state) { Blend(state, Content::Picture); }
+void BM_BlendFullScreenRandomAlpha(benchmark::State& state) { Blend(state, Content::RandomAlpha); }
+
 void BM_BlendFullScreenByTable(benchmark::State& state) {
   drawtest::InstallFakeFirmware();
   const UINT8* table = UiGetBlendTable();
-  Screen destination(1, false), source(2, true);
+  Screen destination(1, Content::Opaque), source(2, Content::Picture);
   for (auto _ : state) {
     for (UINT32 row = 0; row < kScreenHeight; ++row)
       UiBlendRowByTable(table, UiPixelWords(&destination.bitmap) + row * kScreenWidth,
@@ -70,7 +108,7 @@ void BM_BlendFullScreenByTable(benchmark::State& state) {
 }
 
 void BM_CopyFullScreen(benchmark::State& state) {
-  Screen destination(1, false), source(2, true);
+  Screen destination(1, Content::Opaque), source(2, Content::Picture);
   for (auto _ : state) {
     UiCopyBitmap(&destination.bitmap, &source.bitmap, 0, 0);
     benchmark::ClobberMemory();
@@ -171,6 +209,7 @@ void BM_MemcpyParagraph400(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpyFullScreen);
 BENCHMARK(BM_BlendFullScreen);
+BENCHMARK(BM_BlendFullScreenRandomAlpha);
 BENCHMARK(BM_BlendFullScreenByTable);
 BENCHMARK(BM_CopyFullScreen);
 BENCHMARK(BM_MemcpyLine40);

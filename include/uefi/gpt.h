@@ -6,7 +6,7 @@ constexpr UINT16 MBR_SIGNATURE = 0xAA55;
 constexpr UINT8 PMBR_GPT_PARTITION = 0xEE;        // OS type of the protective MBR record
 constexpr UINT8 EFI_PARTITION = 0xEF;             // OS type of an MBR EFI system partition
 constexpr UINT8 EXTENDED_DOS_PARTITION = 0x05;
-constexpr UINT8 EXTENDED_WINDOWS_PARTITION = 0x0F;
+constexpr UINT8 EXTENDED_LBA_PARTITION = 0x0F;
 constexpr UINTN MAX_MBR_PARTITIONS = 4;
 
 constexpr UINT64 EFI_PTAB_HEADER_ID = 0x5452415020494645ull;  // "EFI PART"

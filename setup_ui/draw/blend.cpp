@@ -46,11 +46,31 @@ inline UINT32 BlendPixel(UINT32 d, UINT32 s) {
   return redBlue | green | (d & 0xFF000000);
 }
 
+// Pictures are mostly runs of clear and of opaque pixels: a group of eight that is all
+// clear leaves the destination as it is, one that is all opaque takes the source colours.
+inline bool BlendFastGroup(UI_PIXEL_WORD* destination, const UI_PIXEL_WORD* source) {
+  constexpr UINT64 kAlphas = 0xFF000000FF000000ull;
+  UINT64 pairs[4];
+  __builtin_memcpy(pairs, source, sizeof(pairs));
+  if (((pairs[0] | pairs[1] | pairs[2] | pairs[3]) & kAlphas) == 0) return true;
+  if ((pairs[0] & pairs[1] & pairs[2] & pairs[3] & kAlphas) != kAlphas) return false;
+  for (UINTN half = 0; half < 2; ++half) {
+    Pixels4 s;
+    Pixels4 d;
+    __builtin_memcpy(&s, source + 4 * half, sizeof(s));
+    __builtin_memcpy(&d, destination + 4 * half, sizeof(d));
+    d = (d & 0xFF000000) | (s & 0x00FFFFFF);
+    __builtin_memcpy(destination + 4 * half, &d, sizeof(d));
+  }
+  return true;
+}
+
 }  // namespace
 
 VOID UiBlendRow(UI_PIXEL_WORD* Destination, const UI_PIXEL_WORD* Source, UINTN Count) {
   UINTN i = 0;
   for (; i + 2 * kPixelsPerStep <= Count; i += 2 * kPixelsPerStep) {
+    if (BlendFastGroup(Destination + i, Source + i)) continue;
     // Two independent steps per pass overlap their multiplies.
     BlendStep(Destination + i, Source + i);
     BlendStep(Destination + i + kPixelsPerStep, Source + i + kPixelsPerStep);

@@ -35,7 +35,8 @@ struct UI_FRAME {
 constexpr UINT32 UI_TEXT_FACTOR = 4;
 
 // (Re)builds Raster, RasterHeight and RasterWidth from Text (a missing Text is empty),
-// freeing the old raster and image first. EFI_NOT_FOUND without a font.
+// freeing the old raster and image first. EFI_NOT_FOUND without the font protocol,
+// EFI_UNSUPPORTED in text mode.
 EFI_STATUS UiRasterizeText(UI_TEXT* Text);
 // Builds Image from the raster (rasterising first when there is none) in the two colours,
 // reduced by Factor (1, 2, 4 or 8); with Frame, the result is framed (UiFrameBitmap).

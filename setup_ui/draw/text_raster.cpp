@@ -77,9 +77,15 @@ UINT32 UiMeasureRun(const CHAR16* Chars, UINTN Length) {
   return width > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<UINT32>(width);
 }
 
+UINT32 UiCharAdvance(CHAR16 Char) {
+  const BITMAP_FONT_HEADER* header = UiFontHeader();
+  return header != nullptr ? Advance(header, UiFindGlyph(Char)) : 0;
+}
+
 EFI_STATUS UiRasterizeRun(const CHAR16* Chars, UINTN Length, UI_RASTER* Raster) {
   *Raster = {};
-  if (UiLoadFont() != EFI_SUCCESS) return EFI_NOT_FOUND;
+  const EFI_STATUS loaded = UiLoadFont();
+  if (EFI_ERROR(loaded)) return loaded;
   const BITMAP_FONT_HEADER* header = UiFontHeader();
   const UINT32 width = UiMeasureRun(Chars, Length);
   const UINTN bytes = static_cast<UINTN>((width + 7) / 8) * header->LineHeight;

@@ -13,7 +13,10 @@ struct UI_RASTER {
 // The raster width of Length characters of Chars: twice the negative margin plus every
 // character's advance (the default advance for characters without glyph). 0 without a font.
 UINT32 UiMeasureRun(const CHAR16* Chars, UINTN Length);
-// Rasterises Length characters of Chars into *Raster. EFI_NOT_FOUND without a font.
+// The advance of one character (the default advance without glyph); 0 without a font.
+UINT32 UiCharAdvance(CHAR16 Char);
+// Rasterises Length characters of Chars into *Raster. Fails as UiLoadFont does when no font
+// can be loaded (EFI_NOT_FOUND without the font protocol).
 EFI_STATUS UiRasterizeRun(const CHAR16* Chars, UINTN Length, UI_RASTER* Raster);
 // Reduces Raster by Factor into *Image in the two colours; the pixels of *Image are reused
 // when its size already fits, otherwise replaced.

@@ -1,6 +1,7 @@
 // Anti-aliased text: each output pixel covers a Factor x Factor block of the one-bit
 // raster and takes the colour between background and foreground that matches the number
 // of set bits in the block.
+#include "lib/mem.h"
 #include "lib/pool.h"
 #include "setup_ui/draw/text_raster.h"
 
@@ -35,11 +36,28 @@ VOID BuildPalette(UINT32 foreground, UINT32 background, UINT32 factor, UINT32* p
   }
 }
 
-// Set bits of the block column `column` (Factor bits wide, never straddling a byte).
-inline UINT32 CountBlockBits(const UINT8* row, UINT32 column, UINT32 factor, UINT32 mask) {
-  const UINT32 bit = column * factor;
-  const UINT32 shift = 8 - factor - (bit & 7);
-  return kBitCounts.Of[(row[bit >> 3] >> shift) & mask];
+// Adds the set bits of every Factor-wide block of one raster row to counts (one entry per
+// output column); blocks never straddle a byte.
+template <UINT32 Factor> VOID CountRow(const UINT8* row, UINTN rowBytes, UINT8* counts) {
+  constexpr UINT32 kBlocksPerByte = 8 / Factor;
+  constexpr UINT32 kMask = (1u << Factor) - 1;
+  for (UINTN k = 0; k < rowBytes; ++k) {
+    const UINT32 byte = row[k];
+    if (byte == 0) continue;
+    UINT8* blocks = counts + k * kBlocksPerByte;
+    for (UINT32 j = 0; j < kBlocksPerByte; ++j) blocks[j] += kBitCounts.Of[(byte >> (8 - Factor * (j + 1))) & kMask];
+  }
+}
+
+using RowCounter = VOID (*)(const UINT8* row, UINTN rowBytes, UINT8* counts);
+
+RowCounter CounterFor(UINT32 factor) {
+  switch (factor) {
+    case 1: return CountRow<1>;
+    case 2: return CountRow<2>;
+    case 4: return CountRow<4>;
+    default: return CountRow<8>;
+  }
 }
 
 }  // namespace
@@ -56,19 +74,24 @@ EFI_STATUS UiReduceRaster(const UI_RASTER* Raster, UINT32 Foreground, UINT32 Bac
   }
   if (Image->Pixels == nullptr) return EFI_SUCCESS;
 
+  // One count per output column, padded to whole raster bytes.
+  const UINTN rowBytes = (Raster->Width + 7) / 8;
+  PoolPtr<UINT8> counts(static_cast<UINT8*>(AllocatePool(rowBytes * (8 / Factor))));
+  if (!counts) {
+    UiFreeBitmap(Image);
+    return EFI_OUT_OF_RESOURCES;
+  }
   UINT32 palette[kMaxPalette];
   BuildPalette(Foreground, Background, Factor, palette);
-  const UINT32 mask = (1u << Factor) - 1;
-  const UINTN rowBytes = (Raster->Width + 7) / 8;
+  const RowCounter countRow = CounterFor(Factor);
   UI_PIXEL_WORD* out = UiPixelWords(Image);
   for (UINT32 y = 0; y < height; ++y) {
+    SetMem(counts.Get(), rowBytes * (8 / Factor), 0);
     const UINT32 firstRow = y * Factor;
     const UINT32 rows = velk::min(Factor, Raster->Height - firstRow);
-    for (UINT32 x = 0; x < width; ++x) {
-      UINT32 count = 0;
-      for (UINT32 r = 0; r < rows; ++r) count += CountBlockBits(Raster->Bits + (firstRow + r) * rowBytes, x, Factor, mask);
-      out[static_cast<UINTN>(y) * width + x] = palette[count];
-    }
+    for (UINT32 r = 0; r < rows; ++r) countRow(Raster->Bits + (firstRow + r) * rowBytes, rowBytes, counts.Get());
+    UI_PIXEL_WORD* line = out + static_cast<UINTN>(y) * width;
+    for (UINT32 x = 0; x < width; ++x) line[x] = palette[counts[x]];
   }
   return EFI_SUCCESS;
 }

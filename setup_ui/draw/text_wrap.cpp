@@ -33,36 +33,59 @@ inline UINT32 RenderedWidth(const CHAR16* text, UINTN start, UINTN length) {
   return UiReducedSize(UiMeasureRun(text + start, length), UI_TEXT_FACTOR);
 }
 
+inline bool Fits(UINT64 rasterWidth, UINT32 maxWidth) {
+  return (rasterWidth + UI_TEXT_FACTOR - 1) / UI_TEXT_FACTOR <= maxWidth;
+}
+
 // Where a line of at most maxWidth pixels starting at `start` ends (its length), and where
 // the next line starts. Breaks at the last space or ideographic comma / full stop that
 // lets the line fit; spaces around the break are dropped, ideographic punctuation stays at
-// the end of its line (dropping it would change the sentence).
+// the end of its line (dropping it would change the sentence). One pass from the start:
+// line widths only grow, so the scan stops at the first break point that no longer fits.
 VOID FitLine(const CHAR16* text, UINTN start, UINTN end, UINT32 maxWidth, UINTN* length, UINTN* next) {
-  if (RenderedWidth(text, start, end - start) <= maxWidth) {
+  if (Fits(UiMeasureRun(text + start, end - start), maxWidth)) {
     *length = end - start;
     *next = end;
     return;
   }
-  for (UINTN b = end; b > start + 1;) {
-    --b;
-    if (!IsBreak(text[b])) continue;
-    UINTN lineEnd = IsIdeographicBreak(text[b]) ? b + 1 : b;
-    while (lineEnd > start && text[lineEnd - 1] == kSpace) --lineEnd;
-    if (lineEnd == start || RenderedWidth(text, start, lineEnd - start) > maxWidth) continue;
-    UINTN rest = b + 1;
+  UINT64 width = UiMeasureRun(text, 0);  // of text[start, i): the margins so far
+  UINT64 inkWidth = width;               // of text[start, inkEnd), without trailing spaces
+  UINTN inkEnd = start;
+  UINTN breakAt = end;                   // the last break point that fits
+  UINTN breakLength = 0;
+  UINTN eastAsianBreak = end;            // the last fitting place between East Asian characters
+  for (UINTN i = start; i < end; ++i) {
+    const CHAR16 c = text[i];
+    const UINT32 advance = UiCharAdvance(c);
+    if (i > start && c == kSpace && inkEnd > start && Fits(inkWidth, maxWidth)) {
+      breakAt = i;
+      breakLength = inkEnd - start;
+    } else if (i > start && IsIdeographicBreak(c) && Fits(width + advance, maxWidth)) {
+      breakAt = i;
+      breakLength = i + 1 - start;
+    }
+    if (i > start && IsEastAsian(text[i - 1]) && IsEastAsian(c) && !IsIdeographicBreak(c) && Fits(width, maxWidth))
+      eastAsianBreak = i;
+    width += advance;
+    if (c != kSpace) {
+      inkWidth = width;
+      inkEnd = i + 1;
+    }
+    if (!Fits(inkWidth, maxWidth)) break;
+  }
+  if (breakAt != end) {
+    UINTN rest = breakAt + 1;
     while (rest < end && text[rest] == kSpace) ++rest;
-    *length = lineEnd - start;
+    *length = breakLength;
     *next = rest;
     return;
   }
   // No break point fits. Text in a script without spaces would lose everything past the
   // edge, so it breaks between two East Asian characters, as far right as fits (never
   // before ideographic punctuation, which ends its line).
-  for (UINTN e = end - 1; e > start; --e) {
-    if (!IsEastAsian(text[e - 1]) || !IsEastAsian(text[e]) || IsIdeographicBreak(text[e])) continue;
-    if (RenderedWidth(text, start, e - start) > maxWidth) continue;
-    *length = e - start;
-    *next = e;
+  if (eastAsianBreak != end) {
+    *length = eastAsianBreak - start;
+    *next = eastAsianBreak;
     return;
   }
   // Otherwise the line holds the text up to the first break point, clipped to the width.
@@ -112,7 +135,7 @@ EFI_STATUS UiWrapText(UI_TEXT* Text, const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Foregr
   if (Text == nullptr || Foreground == nullptr || Background == nullptr || MaxWidth == 0) return EFI_INVALID_PARAMETER;
   UiFreeBitmap(&Text->Image);
   EFI_STATUS status = UiLoadFont();
-  if (EFI_ERROR(status)) return EFI_NOT_FOUND;
+  if (EFI_ERROR(status)) return status;
   const CHAR16* text = Text->Text != nullptr ? Text->Text : u"";
   const UINTN length = StrLen(text);
 

@@ -7,6 +7,7 @@ that differs from what the application drew, or a time-out."""
 import argparse
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -79,6 +80,7 @@ def qemu_command(args, disk, vars_copy, log, qmp_path):
         "-drive", f"format=raw,file={disk}",
         "-debugcon", f"file:{log}", "-global", "isa-debugcon.iobase=0x402",
         "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
+        "-device", "qemu-xhci", "-device", "usb-kbd",
         "-qmp", f"unix:{qmp_path},server=on,wait=off",
         "-fw_cfg", f"name=opt/velk/scenario,string={args.scenario}",
     ]
@@ -105,6 +107,13 @@ def check_pixels(png_path, lines):
     return problems
 
 
+def cpu_position(qmp):
+    """RIP and RSP of the stuck guest, to set against the image base the application logs."""
+    registers = qmp.command("human-monitor-command", **{"command-line": "info registers"})
+    found = re.findall(r"\b(RIP|RSP)=([0-9a-f]+)", registers)
+    return ", ".join(f"{name}={value}" for name, value in found) or "unknown"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--scenario", required=True)
@@ -113,7 +122,7 @@ def main():
     parser.add_argument("--ovmf-code", required=True)
     parser.add_argument("--ovmf-vars", required=True)
     parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--timeout", type=int, default=180, help="seconds")
+    parser.add_argument("--timeout", type=int, default=90, help="seconds")
     parser.add_argument("--memory", type=int, default=512, help="guest memory in MiB")
     parser.add_argument("--qemu", default="qemu-system-x86_64")
     args = parser.parse_args()
@@ -134,10 +143,12 @@ def main():
 
     socket_dir = tempfile.mkdtemp(prefix="velk-qmp-")  # socket paths must be short
     qmp_path = os.path.join(socket_dir, "qmp.sock")
-    deadline = time.monotonic() + args.timeout + 10
+    # The runner gives up a little before timeout(1) would, to record where the CPU was.
+    deadline = time.monotonic() + max(args.timeout - 5, 1)
     qemu = subprocess.Popen(qemu_command(args, disk, vars_copy, log, qmp_path),
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     problems, screenshots = [], []
+    timed_out = False
     qmp = None
     try:
         qmp = Qmp(qmp_path, deadline)
@@ -152,13 +163,21 @@ def main():
                 problems += check_pixels(png, lines)
                 qmp.command("send-key", keys=[{"type": "qcode", "data": "ret"}])
             time.sleep(0.2)
+        if qemu.poll() is None:
+            timed_out = True
+            problems.append(f"time-out after {args.timeout} s; CPU at {cpu_position(qmp)}")
     except (RuntimeError, OSError, ValueError) as error:
         problems.append(f"runner: {error}")
     finally:
         if qmp:
             qmp.close()
         if qemu.poll() is None:
-            qemu.kill()
+            # timeout(1) passes SIGTERM on to QEMU; SIGKILL would orphan it.
+            qemu.terminate()
+            try:
+                qemu.wait(10)
+            except subprocess.TimeoutExpired:
+                qemu.kill()
         output = qemu.communicate()[0].decode(errors="replace").strip()
         shutil.rmtree(socket_dir, ignore_errors=True)
 
@@ -167,13 +186,13 @@ def main():
     if output:
         print("qemu:", output)
     status = qemu.returncode
-    if status == TIMEOUT_STATUS:
+    if status == TIMEOUT_STATUS and not timed_out:
         problems.append(f"time-out after {args.timeout} s")
-    elif status != EXIT_PASS:
+    elif status != EXIT_PASS and not timed_out:
         problems.append(f"QEMU exit status {status}, expected {EXIT_PASS}")
     if not lines or lines[-1] != "PASS":
         problems.append("no PASS marker")
-    problems += [f"check failed: {l}" for l in lines if l.startswith("FAIL")]
+    problems += [f"check failed: {l}" for l in lines if l.startswith("FAIL ")]
     for p in problems:
         print("FAIL", p)
     return 1 if problems else 0

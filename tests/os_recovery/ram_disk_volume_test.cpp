@@ -115,9 +115,9 @@ TEST_F(RamDiskVolumeTest, CreatesTheTabledLayoutOnA1GiBDisk) {
   EXPECT_EQ(blockIo->Media->LastBlock + 1, 2'097'084u);
   const auto* node = reinterpret_cast<const HARDDRIVE_DEVICE_PATH*>(LastDevicePathNode(DevicePathFromHandle(partition)));
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->PartitionNumber, 1u);
-  EXPECT_EQ(node->PartitionStart, kFirst);
-  EXPECT_EQ(node->PartitionSize, 2'097'084u);
+  EXPECT_EQ(UINT64(node->PartitionNumber), 1u);
+  EXPECT_EQ(UINT64(node->PartitionStart), kFirst);
+  EXPECT_EQ(UINT64(node->PartitionSize), 2'097'084u);
   EXPECT_EQ(node->MBRType, 2);
   EXPECT_EQ(node->SignatureType, 2);
 

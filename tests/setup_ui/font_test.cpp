@@ -64,7 +64,7 @@ TEST_F(FontTest, GlyphWiderThanTheRasterIsCutAtItsEdge) {
 TEST_F(FontTest, GlyphBytesLandAcrossRasterBytes) {
   // A 10-pixel glyph at column 5 spans three raster bytes; its padding bits stay clear.
   TestFont(5, 1).Glyph(u'g', 12, 0, 0, {"#.#######."}).Install();
-  EXPECT_EQ(Rasterise(u"\x01g"), (std::vector<std::string>{"######.#######....."}));
+  EXPECT_EQ(Rasterise(u"\x01g"), (std::vector<std::string>{"######.#######..."}));
 }
 
 TEST_F(FontTest, LaterRecordForTheSameCharacterWins) {

@@ -151,9 +151,11 @@ TEST_F(TextRenderTest, AllocationFailureLeavesNoImage) {
   InstallBlockFont();
   text_.Text = const_cast<CHAR16*>(u"FF");
   ASSERT_EQ(UiRasterizeText(&text_), EFI_SUCCESS);
-  FailAllocationAfter(0);
-  EXPECT_EQ(UiRenderText(&text_, &kForeground, &kBackground, nullptr, FALSE, 4), EFI_OUT_OF_RESOURCES);
-  EXPECT_EQ(text_.Image.Pixels, nullptr);
+  for (size_t failing : {0, 1}) {  // the image, then the working counts
+    FailAllocationAfter(failing);
+    EXPECT_EQ(UiRenderText(&text_, &kForeground, &kBackground, nullptr, FALSE, 4), EFI_OUT_OF_RESOURCES) << failing;
+    EXPECT_EQ(text_.Image.Pixels, nullptr) << failing;
+  }
   text_.Text = nullptr;
 }
 

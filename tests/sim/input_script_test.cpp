@@ -84,6 +84,7 @@ TEST(InputScript, MistakesNameLineAndColumn) {
       {"wait ms", 1, 6, "expected a duration"},
       {"wait \"2s\"", 1, 6, "expected a duration"},
       {"Esc\n\"abc", 2, 1, "closing quote"},
+      {"\"ab\ncd\"", 1, 1, "closing quote on its line"},
       {"move 10", 1, 8, "expected a Y coordinate"},
       {"tap -1 3", 1, 5, "expected an X coordinate"},
       {"click 4", 1, 8, "expected a Y coordinate"},

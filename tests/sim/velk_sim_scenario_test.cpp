@@ -106,8 +106,11 @@ TEST_F(VelkSim, EnterMakesTheDriverResetAndTheRunEndsWithTheResetLine) {
 }
 
 TEST_F(VelkSim, RebootsGoOnWithTheRestOfTheScript) {
-  RunResult r = Boot({"--keys", "Enter Esc", "--reboots", "1"});
+  const std::string trace = (work_ / "trace.txt").string();
+  RunResult r = Boot({"--keys", "Enter Esc", "--reboots", "1", "--trace", trace});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadFile(trace).find("input key Enter"), std::string::npos);
+  EXPECT_NE(ReadFile(trace + ".2").find("input key Esc"), std::string::npos) << "the second boot traces apart";
   const size_t reset = r.out.find("reset: cold");
   ASSERT_NE(reset, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Key wait driver: continuing", reset), std::string::npos) << "the second boot got Esc";
@@ -190,6 +193,7 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
       {{"boot", "--config", "/nonexistent.json"}, "cannot read the platform description"},
       {{"boot", "--lang", "xx-XX"}, "not a language of this platform"},
       {{"vars", "list"}, "give --state DIR"},
+      {{"vars", "list", "--state", "/nonexistent/state"}, "is not a directory (vars set creates it)"},
       {{"vars", "set", "V", "--attrs", "6", "--hex", "01", "--state", "/tmp/velk-unused"}, "lack NON_VOLATILE"},
       {{"vars", "set", "V", "--hex", "012", "--state", "/tmp/velk-unused"}, "odd number of hex digits"},
       {{"vars", "get", "V", "--guid", "not-a-guid", "--state", "/tmp/velk-unused"}, "is not a GUID"},

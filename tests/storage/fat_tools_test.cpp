@@ -10,7 +10,7 @@ namespace {
 
 using namespace storage_test;
 
-const FatImageSpec kVolumes[] = {
+const FatImageRecipe kVolumes[] = {
     {"fat12", 12, 4, ""},
     {"fat16", 16, 32, ""},
     {"fat32", 32, 80, "-s 1"},
@@ -45,7 +45,7 @@ std::u16string EfiPath(const std::string& utf8) {
   return out;
 }
 
-class FatToolsTest : public StorageTest, public ::testing::WithParamInterface<FatImageSpec> {
+class FatToolsTest : public StorageTest, public ::testing::WithParamInterface<FatImageRecipe> {
  protected:
   EFI_FILE_PROTOCOL* Attach(const std::filesystem::path& image) {
     host::ImageAttachment attachment;

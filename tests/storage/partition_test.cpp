@@ -27,7 +27,7 @@ class PartitionTest : public StorageTest {
   // A 64 MiB GPT disk: partition 1 (EF00, FAT16, 16 MiB at 2048) and partition 2 (8300, 8 MiB).
   std::filesystem::path MakeGptDisk() {
     const std::string disk = (dir / "gpt.img").string();
-    EXPECT_EQ(RunCommand("truncate -s 64M " + disk).exitCode, 0);
+    EXPECT_EQ(RunCommand("rm -f " + disk + " && truncate -s 64M " + disk).exitCode, 0);
     CommandResult made = RunCommand("sgdisk -n 1:2048:+16M -t 1:EF00 -u 1:" + std::string(kGuid1) +
                                     " -n 2:0:+8M -t 2:8300 -u 2:" + kGuid2 + " " + disk);
     EXPECT_EQ(made.exitCode, 0) << made.output;
@@ -90,9 +90,9 @@ TEST_F(PartitionTest, GptDiskGetsOneChildPerPartitionWithHardDriveNodes) {
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const HARDDRIVE_DEVICE_PATH& n = children[i].node;
-    EXPECT_EQ(n.PartitionNumber, expected[i].number);
-    EXPECT_EQ(n.PartitionStart, expected[i].start);
-    EXPECT_EQ(n.PartitionSize, expected[i].size);
+    EXPECT_EQ(UINT64(n.PartitionNumber), expected[i].number);
+    EXPECT_EQ(UINT64(n.PartitionStart), expected[i].start);
+    EXPECT_EQ(UINT64(n.PartitionSize), expected[i].size);
     EXPECT_EQ(n.MBRType, MBR_TYPE_EFI_PARTITION_TABLE_HEADER);
     EXPECT_EQ(n.SignatureType, SIGNATURE_TYPE_GUID);
     const EFI_GUID guid = ParseGuid(expected[i].guid);
@@ -183,10 +183,10 @@ TEST_F(PartitionTest, MbrDiskGetsChildrenWithMbrSignatures) {
   ASSERT_EQ(stack->AttachImage(attachment), EFI_SUCCESS);
   std::vector<Child> children = Children();
   ASSERT_EQ(children.size(), 2u);  // the extended record is not a partition of its own
-  EXPECT_EQ(children[0].node.PartitionNumber, 1u);
-  EXPECT_EQ(children[0].node.PartitionStart, 2048u);
-  EXPECT_EQ(children[0].node.PartitionSize, 20480u);
-  EXPECT_EQ(children[1].node.PartitionNumber, 4u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionNumber), 1u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionStart), 2048u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionSize), 20480u);
+  EXPECT_EQ(UINT64(children[1].node.PartitionNumber), 4u);
   for (const Child& c : children) {
     EXPECT_EQ(c.node.MBRType, MBR_TYPE_PCAT);
     EXPECT_EQ(c.node.SignatureType, SIGNATURE_TYPE_MBR);
@@ -209,26 +209,26 @@ TEST_F(PartitionTest, ReinstallingBlockIoRereadsTheTable) {
   ASSERT_EQ(bs->ReinstallProtocolInterface(handle, &EFI_BLOCK_IO_PROTOCOL_GUID, blockIo, blockIo), EFI_SUCCESS);
   std::vector<Child> children = Children();
   ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(children[0].node.PartitionNumber, 1u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionNumber), 1u);
   EXPECT_EQ(FileSystems().size(), 1u);
 }
 
 TEST_F(PartitionTest, SinglePartitionImageIsALogicalPartitionWithItsOwnNode) {
   const std::string image = (dir / "recovery.img").string();
-  ASSERT_EQ(RunCommand("truncate -s 8M " + image + " && mkfs.fat -F 16 -n RK_AED " + image).exitCode, 0);
+  ASSERT_EQ(RunCommand("truncate -s 8M " + image + " && mkfs.fat -F 12 -n RK_AED " + image).exitCode, 0);
   host::ImageAttachment attachment;
   attachment.file = image;
   attachment.readOnly = true;
-  attachment.partition = host::PartitionNodeSpec{};
+  attachment.partition = host::PartitionNodeFields{};
   attachment.partition->number = 3;
   attachment.partition->startLba = 4096;
   attachment.partition->signature[0] = 0xAB;
   ASSERT_EQ(stack->AttachImage(attachment), EFI_SUCCESS);
   std::vector<Child> children = Children();
   ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(children[0].node.PartitionNumber, 3u);
-  EXPECT_EQ(children[0].node.PartitionStart, 4096u);
-  EXPECT_EQ(children[0].node.PartitionSize, 16384u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionNumber), 3u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionStart), 4096u);
+  EXPECT_EQ(UINT64(children[0].node.PartitionSize), 16384u);
   EXPECT_EQ(children[0].node.Signature[0], 0xAB);
   ASSERT_EQ(FileSystems().size(), 1u);
   EFI_FILE_PROTOCOL* root = OpenRoot(FileSystems()[0]);

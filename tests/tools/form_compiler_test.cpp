@@ -108,6 +108,9 @@ TEST(FormCompiler, OpcodesMatchHandAssembledIfr) {
       {"numeric varid = Cfg.U8, questionid = 0x13, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),"
        " flags = DISPLAY_INT_DEC, minimum = -5, maximum = 5, endnumeric;",
        "07 91 " PH " 13 00 01 00 00 00 00 00  FB 05 00   29 02"},
+      {"numeric varid = Cfg.U16, questionid = 0x13, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),"
+       " flags = DISPLAY_INT_DEC, default = -2, endnumeric;",
+       "07 94 " PH " 13 00 01 00 02 00 00 01  00 80 FF 7F 00 00   5B 07 00 00 01 FE FF   29 02"},
       {"string varid = Cfg.S, questionid = 0x14, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),"
        " flags = MULTI_LINE, minsize = 1, maxsize = 8, endstring;",
        "1C 90 " PH " 14 00 01 00 12 00 00 01 08 01   29 02"},
@@ -242,6 +245,30 @@ TEST(FormCompiler, StoresNamedByHexDigitsAndUnnamedDefaultStores) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&pkg[store + 6 + 22])), "4E28CA50");
 }
 
+TEST(FormCompiler, IncludeFilesShareStructuresAndNames) {
+  // Included twice: #pragma once keeps the structure from being declared again.
+  const std::string source =
+      "#include \"shared_layout.vfi\"\n#include \"shared_layout.vfi\"\n"
+      "formset guid = SHARED_GUID, title = STRING_TOKEN(STR_T),\n"
+      "  varstore SHARED_CONFIG, varid = 1, name = Shared, guid = SHARED_GUID;\n"
+      "  form formid = 1, title = STRING_TOKEN(STR_T);\n"
+      "    numeric varid = Shared.Level, questionid = 1, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),"
+      " endnumeric;\n"
+      "  endform;\nendformset;\n";
+  CompiledFormSet fs = CompileFormSet(VELK_TOOLS_TEST_DATA "/uses_shared.vfr", source, TestStrings());
+  EXPECT_EQ(fs.guid.Data1, 0xFB3B9ECEu);
+  EXPECT_NE(fs.structures.find("#ifndef VELK_FORM_STRUCT_SHARED_CONFIG"), std::string::npos);
+  // Found through an include directory too; a missing file is an error at its line.
+  EXPECT_NO_THROW(CompileFormSet("/nowhere/x.vfr", source, TestStrings(), {VELK_TOOLS_TEST_DATA}));
+  try {
+    CompileFormSet("/nowhere/x.vfr", "\n#include \"missing.vfi\"\n", TestStrings());
+    ADD_FAILURE() << "no error";
+  } catch (const SourceError& e) {
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_NE(std::string(e.what()).find("cannot find include file \"missing.vfi\""), std::string::npos);
+  }
+}
+
 TEST(FormCompiler, StructuresTakeNaturalAlignmentUnlessPacked) {
   const char* source =
       "typedef struct { UINT8 A; UINT32 B; UINT8 C; } NATURAL;\n"
@@ -288,6 +315,12 @@ TEST(FormCompiler, ErrorsStopWithFileAndLine) {
        2, "minimum -129 is outside the storage width"},
       {"numeric varid = Cfg.U8, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), maximum = 9,\n"
        " default = 10, endnumeric;",
+       2, "default is outside minimum..maximum"},
+      {"numeric varid = Cfg.U16, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), flags = DISPLAY_INT_DEC,\n"
+       " minimum = -5, maximum = -10, endnumeric;",
+       1, "minimum is above maximum"},
+      {"numeric varid = Cfg.U8, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), flags = DISPLAY_INT_DEC,\n"
+       " minimum = -5, maximum = 5, default = -6, endnumeric;",
        2, "default is outside minimum..maximum"},
       {"\noneof varid = Cfg.U8, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), endoneof;", 2,
        "oneof has no options"},

@@ -11,6 +11,7 @@
 #include "hii/mEveryConstructForms.h"
 #include "hii/mEveryConstructStrings.h"
 #include "tools/ifrdump/ifr_text.h"
+#include "tools/ifrdump/package_text.h"
 #include "uefi/ifr.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST(ToolPrograms, GeneratedArraysCarryThePackages) {
   // The source's structures come with the header, laid out as the compiler placed the fields.
   static_assert(sizeof(TEST_CONFIG) == 56 && offsetof(TEST_CONFIG, Date) == 42);
   static_assert(sizeof(PACKED_CONFIG) == 5 && offsetof(PACKED_CONFIG, Packed) == 1);
+  static_assert(sizeof(SHARED_CONFIG) == 4);  // from the included file
   // String package of the one language, and the ids header.
   EXPECT_EQ(mEveryConstructStrings[3], 0x04);
   EXPECT_EQ(STR_FORMSET_TITLE, 2);
@@ -140,6 +142,20 @@ TEST(ToolPrograms, ConditionCaptureTakesExactlyTheExpression) {
   }
   EXPECT_EQ(depth, 0);
   EXPECT_EQ(conditions, 5);
+}
+
+TEST(ToolPrograms, DumpShowsStringsOfEveryLanguage) {
+  // Two languages: the second lacks STR_A, so its ids continue after a SKIP.
+  auto uni = WriteTemp("dump.uni", "#langdef en-US \"English\"\n#langdef de-DE \"Deutsch\"\n"
+                                   "#string STR_A #language en-US \"Alpha\"\n"
+                                   "#string STR_B #language en-US \"Beta\" #language de-DE \"Beta \u00FC\"\n");
+  auto out = std::filesystem::temp_directory_path() / "velk_tools_test_dump.bin";
+  ASSERT_EQ(RunCommand(std::string(VELK_UNIC) + " --quiet " + uni.string() + " -o " + out.string()).status, 0);
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(velk::tools::DumpPackages(bytes),
+            "STRINGS package en-US, 94 bytes\n  1: English\n  2: Alpha\n  3: Beta\n"
+            "STRINGS package de-DE, 87 bytes\n  1: Deutsch\n  3: Beta \u00FC\n");
 }
 
 TEST(ToolPrograms, DumpSurvivesTruncatedPackages) {

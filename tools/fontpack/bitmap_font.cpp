@@ -4,8 +4,11 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <type_traits>
 #include <stdexcept>
+#include <string>
 
 #include "tools/common/byte_buffer.h"
 #include "tools/fontpack/glyph_set.h"

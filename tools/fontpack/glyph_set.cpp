@@ -1,6 +1,7 @@
 #include "tools/fontpack/glyph_set.h"
 
 #include <cctype>
+#include <string>
 
 #include "tools/common/text_encoding.h"
 

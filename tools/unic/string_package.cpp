@@ -1,5 +1,6 @@
 #include "tools/unic/string_package.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 

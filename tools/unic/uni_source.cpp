@@ -1,6 +1,10 @@
 #include "tools/unic/uni_source.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <set>
+#include <stdexcept>
 
 #include "tools/common/source_error.h"
 #include "tools/common/text_encoding.h"

@@ -1,5 +1,7 @@
 #include "tools/vfrc/attributes.h"
 
+#include <string>
+
 #include "uefi/ifr.h"
 
 namespace velk::tools {
@@ -112,7 +114,10 @@ Attributes AttributeReader::Read(const Token& keyword, const std::set<std::strin
     else if (k == "help") a.help = strings_.Parse(in_);
     else if (k == "title") a.title = strings_.Parse(in_);
     else if (k == "config") a.config = strings_.Parse(in_);
-    else if (k == "text") (a.text ? a.textTwo : a.text) = strings_.Parse(in_);
+    else if (k == "text") {
+      if (a.textTwo) TokenStream::FailAt(key, "text given more than twice");
+      (a.text ? a.textTwo : a.text) = strings_.Parse(in_);
+    }
     else if (k == "varid") {
       if (keyword.text == "varstore") a.varStoreId = Number16("varid");
       else a.storage = layout_.ParseReference(in_);

@@ -30,8 +30,9 @@ struct Question {
 
 class Compiler {
  public:
-  Compiler(const std::string& file, const std::string& text, const StringIds& strings)
-      : in_(Tokenize(file, text)), strings_(strings) {}
+  Compiler(const std::string& file, const std::string& text, const StringIds& strings,
+           const std::vector<std::string>& includeDirs)
+      : in_(Tokenize(file, text, includeDirs)), strings_(strings) {}
 
   CompiledFormSet Run() {
     TopLevel();
@@ -183,11 +184,16 @@ class Compiler {
     bool displayGiven = false;
     for (const Token& f : a.flags) displayGiven |= f.text.rfind("DISPLAY_", 0) == 0;
     if (!displayGiven) own |= EFI_IFR_DISPLAY_UINT_DEC;
-    uint64_t min = a.minimum ? NumberFor(*a.minimum, width, "minimum") : 0;
-    uint64_t max = a.maximum ? NumberFor(*a.maximum, width, "maximum") : MaxForWidth(width);
-    uint64_t step = a.step ? NumberFor(*a.step, width, "step") : 0;
+    // Signed display compares the values as two's complement numbers of the storage width.
     bool isSigned = (own & EFI_IFR_DISPLAY) == EFI_IFR_DISPLAY_INT_DEC;
-    if (!isSigned && min > max) TokenStream::FailAt(kw, "minimum is above maximum");
+    uint64_t min = a.minimum ? NumberFor(*a.minimum, width, "minimum") : isSigned ? 1ull << (8 * width - 1) : 0;
+    uint64_t max = a.maximum ? NumberFor(*a.maximum, width, "maximum") : MaxForWidth(width) >> (isSigned ? 1 : 0);
+    uint64_t step = a.step ? NumberFor(*a.step, width, "step") : 0;
+    auto ordered = [&](uint64_t v) {
+      uint64_t signBit = 1ull << (8 * width - 1);
+      return isSigned ? static_cast<int64_t>(width == 8 ? v : (v ^ signBit) - signBit) : static_cast<int64_t>(v ^ (1ull << 63));
+    };
+    if (ordered(min) > ordered(max)) TokenStream::FailAt(kw, "minimum is above maximum");
     IfrOpcode op(EFI_IFR_NUMERIC_OP);
     QuestionHeader(op, a, qflags);
     op.bytes.u8(own);
@@ -197,7 +203,8 @@ class Compiler {
     EmitQuestion(op.Scoped());
     for (const DefaultValue& d : a.defaults) {
       uint64_t v = NumberFor(d.value, width, "default");
-      if (!isSigned && (v < min || v > max)) TokenStream::FailAt(d.value.at, "default is outside minimum..maximum");
+      if (ordered(v) < ordered(min) || ordered(v) > ordered(max))
+        TokenStream::FailAt(d.value.at, "default is outside minimum..maximum");
       EmitDefault(d, SizeFlagForWidth(width), width);
     }
     QuestionBody(kw, "endnumeric", SizeFlagForWidth(width), width, nullptr);
@@ -683,6 +690,8 @@ class Compiler {
   std::string StructureDeclarations() const {
     std::string s;
     for (const StructType* t : layout_.structures()) {
+      // Guarded: form sets sharing an include file declare the same structures.
+      s += "#ifndef VELK_FORM_STRUCT_" + t->name + "\n#define VELK_FORM_STRUCT_" + t->name + "\n";
       if (t->packed) s += "#pragma pack(push, 1)\n";
       s += "struct " + t->name + " {\n";
       for (const Field& f : t->fields)
@@ -692,7 +701,7 @@ class Compiler {
       s += "static_assert(sizeof(" + t->name + ") == " + std::to_string(t->size) + ");\n";
       for (const Field& f : t->fields)
         s += "static_assert(__builtin_offsetof(" + t->name + ", " + f.name + ") == " + std::to_string(f.offset) + ");\n";
-      s += "\n";
+      s += "#endif\n\n";
     }
     return s;
   }
@@ -737,8 +746,9 @@ class Compiler {
 
 }  // namespace
 
-CompiledFormSet CompileFormSet(const std::string& file, const std::string& text, const StringIds& strings) {
-  return Compiler(file, text, strings).Run();
+CompiledFormSet CompileFormSet(const std::string& file, const std::string& text, const StringIds& strings,
+                               const std::vector<std::string>& includeDirs) {
+  return Compiler(file, text, strings, includeDirs).Run();
 }
 
 std::string FormSetHeader(const CompiledFormSet& formSet, const std::string& prefix, const std::string& origin) {

@@ -22,8 +22,10 @@ struct CompiledFormSet {
   std::string structures;  // C++ declarations of the source's structures, with layout checks
 };
 
-// Throws SourceError (file:line) on any error in the source.
-CompiledFormSet CompileFormSet(const std::string& file, const std::string& text, const StringIds& strings);
+// Throws SourceError (file:line) on any error in the source. #include "x" files are searched next
+// to the source, then in includeDirs.
+CompiledFormSet CompileFormSet(const std::string& file, const std::string& text, const StringIds& strings,
+                               const std::vector<std::string>& includeDirs = {});
 
 // Header text with the source's structures (so driver code shares their layout),
 // PREFIX_FORMSET_GUID, PREFIX_VARSTORE_<name> and PREFIX_QID_<name> constants.

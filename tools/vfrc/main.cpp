@@ -26,12 +26,13 @@ std::string DefaultPrefix(const std::string& input) {
 
 int main(int argc, char** argv) {
   std::string input, output, header, prefix;
-  std::vector<std::string> stringHeaders;
+  std::vector<std::string> stringHeaders, includeDirs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "-o" || arg == "--header" || arg == "--strings" || arg == "--prefix") && i + 1 < argc) {
+    if ((arg == "-o" || arg == "--header" || arg == "--strings" || arg == "--prefix" || arg == "-I") && i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "-o") output = value;
+      else if (arg == "-I") includeDirs.push_back(value);
       else if (arg == "--header") header = value;
       else if (arg == "--strings") stringHeaders.push_back(value);
       else prefix = value;
@@ -45,13 +46,13 @@ int main(int argc, char** argv) {
   if (input.empty() || output.empty()) {
     std::fprintf(stderr,
                  "usage: velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--strings STRING_IDS.h]... "
-                 "[--prefix NAME]\n");
+                 "[--prefix NAME] [-I DIR]...\n");
     return 2;
   }
   try {
     StringIds strings;
     for (const std::string& path : stringHeaders) strings.LoadHeader(path);
-    CompiledFormSet formSet = CompileFormSet(input, ReadFileBytes(input), strings);
+    CompiledFormSet formSet = CompileFormSet(input, ReadFileBytes(input), strings, includeDirs);
     WriteFileBytes(output, std::string(formSet.package.begin(), formSet.package.end()));
     if (!header.empty()) {
       std::string origin = input.substr(input.find_last_of('/') + 1);

@@ -1,5 +1,7 @@
 #include "tools/vfrc/storage_layout.h"
 
+#include <algorithm>
+
 namespace velk::tools {
 
 namespace {

@@ -1,8 +1,15 @@
 #include "tools/vfrc/vfr_lexer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
 
 #include "tools/common/source_error.h"
+#include "tools/common/text_encoding.h"
 
 namespace velk::tools {
 
@@ -11,12 +18,21 @@ namespace {
 const char* const kPunctuation[] = {"==", "!=", ">=", "<=", "<<", ">>", "&&", "||", "{", "}", "(", ")", "[", "]",
                                     ",", ";", "=", "|", "&", "<", ">", "+", "-", "*", "/", "%", "~", ".", ":", "!"};
 
+// State shared by a source and the files it includes.
+struct LexContext {
+  std::map<std::string, std::vector<Token>> macros;
+  std::vector<std::string> includeDirs;
+  std::set<std::string> onceFiles;  // files with #pragma once already read
+  int depth = 0;
+};
+
 class Lexer {
  public:
-  Lexer(const std::string& file, const std::string& text) : file_(file), text_(text) {}
+  Lexer(const std::string& file, const std::string& text, LexContext& context)
+      : file_(file), text_(text), context_(context), macros_(context.macros) {}
 
-  std::vector<Token> Run() {
-    std::vector<Token> out;
+  // Appends the file's tokens to `out` (without an end token).
+  void Run(std::vector<Token>& out) {
     for (;;) {
       SkipBlanks(true);
       if (pos_ >= text_.size()) break;
@@ -26,8 +42,6 @@ class Lexer {
       }
       Emit(out, Lex());
     }
-    out.push_back(Token{TokenKind::End, "end of file", 0, file_, line_});
-    return out;
   }
 
  private:
@@ -153,7 +167,10 @@ class Lexer {
       std::string compact;
       for (char c : rest)
         if (!std::isspace(static_cast<unsigned char>(c))) compact += c;
-      if (compact == "once") return;
+      if (compact == "once") {
+        context_.onceFiles.insert(std::filesystem::weakly_canonical(file_).string());
+        return;
+      }
       if (compact == "pack(1)" || compact == "pack(push,1)")
         out.push_back(Token{TokenKind::PackPush, "#pragma pack", 1, file_, line});
       else if (compact == "pack()" || compact == "pack(pop)")
@@ -162,23 +179,56 @@ class Lexer {
         throw SourceError(file_, line, "unsupported #pragma " + rest);
     } else if (name.text == "include") {
       std::string rest = RestOfLine();
-      if (rest.find('<') == std::string::npos)
-        throw SourceError(file_, line, "#include of a local file is not supported; declare the structure here");
+      size_t open = rest.find('"');
+      size_t close = open == std::string::npos ? open : rest.find('"', open + 1);
+      if (open == std::string::npos || close == std::string::npos) {
+        if (rest.find('<') != std::string::npos) return;  // system headers mean nothing here
+        throw SourceError(file_, line, "#include needs a \"file\"");
+      }
+      Include(out, rest.substr(open + 1, close - open - 1), line);
     } else {
       throw SourceError(file_, line, "unknown directive #" + name.text);
     }
   }
 
+  void Include(std::vector<Token>& out, const std::string& name, int line) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates{fs::path(file_).parent_path() / name};
+    for (const std::string& dir : context_.includeDirs) candidates.push_back(fs::path(dir) / name);
+    for (const fs::path& path : candidates) {
+      if (!fs::is_regular_file(path)) continue;
+      if (context_.onceFiles.count(fs::weakly_canonical(path).string())) return;
+      if (context_.depth >= 16) throw SourceError(file_, line, "#include nested too deeply");
+      std::string text = ReadFileBytes(path.string());
+      ++context_.depth;
+      Lexer(path.string(), text, context_).Run(out);
+      --context_.depth;
+      return;
+    }
+    throw SourceError(file_, line, "cannot find include file \"" + name + "\"");
+  }
+
   std::string file_;
   const std::string& text_;
+  LexContext& context_;
+  std::map<std::string, std::vector<Token>>& macros_;
   size_t pos_ = 0;
   int line_ = 1;
-  std::map<std::string, std::vector<Token>> macros_;
 };
 
 }  // namespace
 
-std::vector<Token> Tokenize(const std::string& file, const std::string& text) { return Lexer(file, text).Run(); }
+std::vector<Token> Tokenize(const std::string& file, const std::string& text,
+                            const std::vector<std::string>& includeDirs) {
+  LexContext context;
+  context.includeDirs = includeDirs;
+  std::vector<Token> out;
+  Lexer(file, text, context).Run(out);
+  int lastLine = 1;
+  for (char c : text) lastLine += c == '\n';
+  out.push_back(Token{TokenKind::End, "end of file", 0, file, lastLine});
+  return out;
+}
 
 TokenStream::TokenStream(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 

@@ -19,8 +19,11 @@ struct Token {
 };
 
 // Splits a source into tokens. Handles // and /* */ comments, #define NAME tokens (object-like
-// macros), #pragma pack(1|push,1|pop|) and ignores #include of system headers and #pragma once.
-std::vector<Token> Tokenize(const std::string& file, const std::string& text);
+// macros), #pragma pack(1|push,1|pop|), #pragma once, and #include "file" (searched next to the
+// including file, then in includeDirs), so form sets can share structures and names; #include of
+// <system> headers is ignored.
+std::vector<Token> Tokenize(const std::string& file, const std::string& text,
+                            const std::vector<std::string>& includeDirs = {});
 
 class TokenStream {
  public:

@@ -1,6 +1,7 @@
 #include "platform/host/console/text_input.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace host {
 namespace {
@@ -55,12 +56,13 @@ EFI_STATUS TextInput::Read(EFI_KEY_DATA* key) {
 }
 
 void TextInput::NotifyArrival(const EFI_KEY_DATA& key) {
-  for (auto it = notifications_.begin(); it != notifications_.end();) {
-    auto current = it++;  // a notification may unregister itself
-    if (Matches(current->pattern, key)) {
-      EFI_KEY_DATA copy = key;
-      current->function(&copy);
-    }
+  // Collected first: a notification may register or unregister others.
+  std::vector<EFI_KEY_NOTIFY_FUNCTION> due;
+  for (const Notification& n : notifications_)
+    if (Matches(n.pattern, key)) due.push_back(n.function);
+  for (EFI_KEY_NOTIFY_FUNCTION function : due) {
+    EFI_KEY_DATA copy = key;
+    function(&copy);
   }
 }
 

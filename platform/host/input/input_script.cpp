@@ -115,6 +115,8 @@ class Lexer {
         Advance();
         return t;
       }
+      if (c == '\n')
+        throw InputScriptError(t.line, t.column, "text without its closing quote on its line (\\n is Enter)");
       if (c == '\\') {
         const int column = Column();
         Advance();

@@ -72,7 +72,7 @@ std::vector<PartitionInfo> MbrPartitions(const MASTER_BOOT_RECORD& mbr, const EF
     const MBR_PARTITION_RECORD& r = mbr.Partition[i];
     const UINT64 start = MbrReadUint32(r.StartingLBA), size = MbrReadUint32(r.SizeInLBA);
     if (r.OSIndicator == 0 || size == 0 || r.OSIndicator == EXTENDED_DOS_PARTITION ||
-        r.OSIndicator == EXTENDED_WINDOWS_PARTITION)
+        r.OSIndicator == EXTENDED_LBA_PARTITION)
       continue;
     if (start == 0 || start > media.LastBlock || size > media.LastBlock - start + 1) continue;
     PartitionInfo info{};
@@ -95,12 +95,6 @@ bool IsProtectiveMbr(const MASTER_BOOT_RECORD& mbr) {
 }
 
 }  // namespace
-
-uint32_t GptHeaderCrc(const EFI_PARTITION_TABLE_HEADER& header) {
-  EFI_PARTITION_TABLE_HEADER copy = header;
-  copy.CRC32 = 0;
-  return Crc32(&copy, EFI_GPT_HEADER_SIZE);
-}
 
 PartitionScan ScanPartitions(const EFI_BLOCK_IO_MEDIA& media, const ReadDiskBytes& read) {
   PartitionScan scan;
@@ -132,9 +126,12 @@ EFI_STATUS RestorePrimaryGpt(const EFI_BLOCK_IO_MEDIA& media, const PartitionSca
   header.AlternateLBA = scan.header.MyLBA;
   header.PartitionEntryLBA = 2;
   if (2 + arrayBlocks > header.FirstUsableLBA) return EFI_VOLUME_CORRUPTED;  // the array would not fit
-  header.CRC32 = GptHeaderCrc(header);
+  // The CRC covers HeaderSize bytes; whatever follows the 92 defined ones is zero.
+  header.CRC32 = 0;
   std::vector<UINT8> block(media.BlockSize, 0);
   std::memcpy(block.data(), &header, sizeof(header));
+  header.CRC32 = Crc32(block.data(), header.HeaderSize);
+  std::memcpy(block.data() + offsetof(EFI_PARTITION_TABLE_HEADER, CRC32), &header.CRC32, sizeof(header.CRC32));
   EFI_STATUS status = write(media.BlockSize, block.size(), block.data());
   if (EFI_ERROR(status)) return status;
   return write(2 * UINT64(media.BlockSize), scan.entries.size(), scan.entries.data());

@@ -39,6 +39,4 @@ PartitionScan ScanPartitions(const EFI_BLOCK_IO_MEDIA& media, const ReadDiskByte
 // backup.
 EFI_STATUS RestorePrimaryGpt(const EFI_BLOCK_IO_MEDIA& media, const PartitionScan& scan, const WriteDiskBytes& write);
 
-uint32_t GptHeaderCrc(const EFI_PARTITION_TABLE_HEADER& header);
-
 }  // namespace host

@@ -1,7 +1,6 @@
 // EFI_RAM_DISK_PROTOCOL: Register makes a memory range a block device with a RAM-disk
 // device-path node; Unregister removes it again.
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -38,8 +37,5 @@ class RamDiskService {
   std::vector<std::unique_ptr<Disk>> disks_;
   static RamDiskService* current_;  // the protocol's functions take no This
 };
-
-// Writes the disk's bytes to `file`, leaving all-zero blocks as holes.
-EFI_STATUS SaveSparseImage(BlockDevice& device, const std::filesystem::path& file);
 
 }  // namespace host

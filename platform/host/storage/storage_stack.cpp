@@ -1,6 +1,7 @@
 #include "platform/host/storage/storage_stack.h"
 
 #include "platform/host/storage/image_file_store.h"
+#include "platform/host/storage/sparse_image.h"
 
 namespace host {
 
@@ -34,7 +35,7 @@ EFI_STATUS StorageStack::AttachImage(const ImageAttachment& attachment, EFI_HAND
     image->path = AppendDeviceNode(AsDevicePath(image->path), UsbNode(port, interface));
   const bool logicalPartition = attachment.partition.has_value();
   if (logicalPartition) {
-    const PartitionNodeSpec& p = *attachment.partition;
+    const PartitionNodeFields& p = *attachment.partition;
     UINT8 signature[16];
     std::copy(p.signature.begin(), p.signature.end(), signature);
     image->path = AppendDeviceNode(AsDevicePath(image->path),

@@ -17,7 +17,7 @@
 namespace host {
 
 // The hard-drive node of an image that holds one partition rather than a whole disk.
-struct PartitionNodeSpec {
+struct PartitionNodeFields {
   UINT32 number = 1;
   UINT64 startLba = 2048;
   UINT8 format = 2;         // 1 MBR, 2 GPT
@@ -35,7 +35,7 @@ struct ImageAttachment {
   UINT8 pciDevice = 0x17;
   UINT8 pciFunction = 0;
   std::vector<std::pair<UINT8, UINT8>> usbNodes;  // (parent port, interface)
-  std::optional<PartitionNodeSpec> partition;
+  std::optional<PartitionNodeFields> partition;
 };
 
 class StorageStack {

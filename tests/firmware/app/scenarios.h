@@ -12,5 +12,9 @@ void RunChainScenario(CheckList& Check);
 // Calls the firmware's own GOP, unicode collation, SMBIOS and PCD protocols through our
 // definitions of them, and draws a pattern the runner compares with a screen capture.
 void RunPlatformProtocolScenario(CheckList& Check);
+// Loads SetupUiDxe and finds its protocols and strings in the firmware.
+void RunSetupUiStartScenario(CheckList& Check);
+// Calls PCI I/O and USB I/O of devices QEMU provides.
+void RunDeviceScenario(CheckList& Check);
 // Creates the recovery RAM-disk volume and round-trips a directory tree through it.
 void RunRecoveryDiskScenario(CheckList& Check);

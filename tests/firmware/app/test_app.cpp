@@ -4,12 +4,15 @@
 #include "lib/globals.h"
 #include "tests/firmware/app/fw_cfg.h"
 #include "tests/firmware/app/scenarios.h"
+#include "uefi/protocol/loaded_image.h"
 
 namespace {
 
 constexpr HARNESS_SCENARIO kScenarios[] = {
     {"chain", RunChainScenario},
     {"platform", RunPlatformProtocolScenario},
+    {"devices", RunDeviceScenario},
+    {"setup_ui_start", RunSetupUiStartScenario},
     {"recovery_disk", RunRecoveryDiskScenario},
 };
 
@@ -26,7 +29,10 @@ extern "C" EFI_STATUS EFIAPI FirmwareTestMain(EFI_HANDLE ImageHandle, EFI_SYSTEM
   gBS->SetWatchdogTimer(0, 0, 0, nullptr);
   CHAR8 name[64];
   FwCfgReadFile("opt/velk/scenario", name, sizeof name);
-  HarnessLog("START %a", name);
+  // The load address turns a fault's instruction pointer into an offset in the image.
+  EFI_LOADED_IMAGE_PROTOCOL* self = nullptr;
+  gBS->HandleProtocol(ImageHandle, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID**>(&self));
+  HarnessLog("START %a (image at %p)", name, self != nullptr ? self->ImageBase : nullptr);
   const HARNESS_SCENARIO* scenario = FindScenario(name);
   if (scenario == nullptr) {
     HarnessLog("FAIL unknown scenario \"%a\"", name);

@@ -6,6 +6,11 @@
 #include "platform/host/storage/fat/fat_names.h"
 
 namespace host::fat {
+namespace {
+
+constexpr uint64_t kMaxDirectoryBytes = 65536 * sizeof(DirEntry);
+
+}  // namespace
 
 uint32_t FirstCluster(const DirEntry& entry) {
   return (uint32_t(entry.firstClusterHigh) << 16) | entry.firstClusterLow;
@@ -52,6 +57,8 @@ EFI_STATUS Directory::Load(FatVolume& volume, uint32_t firstCluster, Directory& 
   } else {
     EFI_STATUS status = volume.Chain(firstCluster, directory.chain_);
     if (EFI_ERROR(status)) return status;
+    // No directory holds more than 65,536 entries.
+    if (directory.chain_.size() * uint64_t(volume.ClusterBytes()) > kMaxDirectoryBytes) return EFI_VOLUME_CORRUPTED;
     directory.bytes_.resize(directory.chain_.size() * size_t(volume.ClusterBytes()));
     for (size_t i = 0; i < directory.chain_.size(); ++i) {
       status = volume.Read(volume.ClusterOffset(directory.chain_[i]), volume.ClusterBytes(),
@@ -167,7 +174,7 @@ size_t Directory::FindFreeRun(size_t count) const {
 
 EFI_STATUS Directory::Grow() {
   if (firstCluster_ == 0) return EFI_VOLUME_FULL;  // the fixed root cannot grow
-  if (bytes_.size() + volume_->ClusterBytes() > 65536u * sizeof(DirEntry)) return EFI_VOLUME_FULL;
+  if (bytes_.size() + volume_->ClusterBytes() > kMaxDirectoryBytes) return EFI_VOLUME_FULL;
   std::vector<uint32_t> added;
   EFI_STATUS status = volume_->Extend(chain_.back(), 1, added);
   if (EFI_ERROR(status)) return status;

@@ -19,7 +19,8 @@ std::u16string FromCString(const CHAR16* s) {
   return out;
 }
 
-// The components of a path ("\" or "/" separated), applied to `base`; "." and ".." resolved.
+}  // namespace
+
 std::vector<std::u16string> ResolvePath(const std::vector<std::u16string>& base, const std::u16string& path) {
   std::vector<std::u16string> parts;
   size_t i = 0;
@@ -38,45 +39,6 @@ std::vector<std::u16string> ResolvePath(const std::vector<std::u16string>& base,
   }
   return parts;
 }
-
-UINT64 InfoAttributes(const DirEntry& entry) { return entry.attributes & EFI_FILE_VALID_ATTR; }
-
-// Writes an EFI_FILE_INFO record, or reports the size it needs.
-EFI_STATUS PutFileInfo(const std::u16string& name, const DirEntry& entry, uint64_t physicalSize, UINTN* bufferSize,
-                       VOID* buffer) {
-  const UINTN needed = SIZE_OF_EFI_FILE_INFO + (name.size() + 1) * sizeof(CHAR16);
-  if (*bufferSize < needed || !buffer) {
-    *bufferSize = needed;
-    return EFI_BUFFER_TOO_SMALL;
-  }
-  auto* info = static_cast<EFI_FILE_INFO*>(buffer);
-  std::memset(info, 0, SIZE_OF_EFI_FILE_INFO);
-  info->Size = needed;
-  info->FileSize = (entry.attributes & kAttrDirectory) ? 0 : entry.fileSize;
-  info->PhysicalSize = physicalSize;
-  info->CreateTime = EntryTime(entry.createDate, entry.createTime);
-  info->LastAccessTime = EntryTime(entry.accessDate, 0);
-  info->ModificationTime = EntryTime(entry.writeDate, entry.writeTime);
-  info->Attribute = InfoAttributes(entry);
-  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(CHAR16));
-  *bufferSize = needed;
-  return EFI_SUCCESS;
-}
-
-// Upper-cased, space-padded 11-byte label; false when it does not fit.
-bool ToLabelField(const std::u16string& label, char (&field)[11]) {
-  std::memset(field, ' ', 11);
-  if (label.size() > 11) return false;
-  for (size_t i = 0; i < label.size(); ++i) {
-    const char16_t c = FoldCase(label[i]);
-    if (c < 0x20 || c > 0x7E || std::u16string_view(u"\"*+,./:;<=>?[\\]|").find(c) != std::u16string_view::npos)
-      return false;
-    field[i] = char(c);
-  }
-  return true;
-}
-
-}  // namespace
 
 EFI_TIME MountedVolume::Now() const {
   EFI_TIME now{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
@@ -145,6 +107,21 @@ EFI_STATUS FatFile::CreateEntry(Directory& parent, const std::u16string& name, U
   return EFI_ERROR(status) ? status : commit;
 }
 
+EFI_STATUS FatFile::FindDirectory(const std::vector<std::u16string>& parts, size_t count, uint32_t* cluster) const {
+  uint32_t directory = Volume().RootCluster();
+  for (size_t i = 0; i < count; ++i) {
+    Directory dir;
+    EFI_STATUS status = Directory::Load(Volume(), directory, dir);
+    if (EFI_ERROR(status)) return status;
+    const DirRecord* r = dir.Find(parts[i]);
+    if (!r || !(r->entry.attributes & kAttrDirectory)) return EFI_NOT_FOUND;
+    directory = FirstCluster(r->entry);
+    if (directory == 0) directory = Volume().RootCluster();  // a ".." entry naming the root
+  }
+  *cluster = directory;
+  return EFI_SUCCESS;
+}
+
 EFI_STATUS FatFile::OpenChild(const std::u16string& path, UINT64 mode, UINT64 attributes, FatFile** opened) {
   const bool relative = path.empty() || (path[0] != u'\\' && path[0] != u'/');
   if (!isDirectory_ && relative) return EFI_NOT_FOUND;
@@ -157,18 +134,11 @@ EFI_STATUS FatFile::OpenChild(const std::u16string& path, UINT64 mode, UINT64 at
     *opened = child.release();
     return EFI_SUCCESS;
   }
-  uint32_t directory = Volume().RootCluster();
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    Directory dir;
-    EFI_STATUS status = Directory::Load(Volume(), directory, dir);
-    if (EFI_ERROR(status)) return status;
-    const DirRecord* r = dir.Find(parts[i]);
-    if (!r || !(r->entry.attributes & kAttrDirectory)) return EFI_NOT_FOUND;
-    directory = FirstCluster(r->entry);
-    if (directory == 0) directory = Volume().RootCluster();  // a ".." entry naming the root
-  }
+  uint32_t directory = 0;
+  EFI_STATUS status = FindDirectory(parts, parts.size() - 1, &directory);
+  if (EFI_ERROR(status)) return status;
   Directory parent;
-  EFI_STATUS status = Directory::Load(Volume(), directory, parent);
+  status = Directory::Load(Volume(), directory, parent);
   if (EFI_ERROR(status)) return status;
   const std::u16string& name = parts.back();
   DirRecord record;
@@ -277,16 +247,20 @@ EFI_STATUS FatFile::ReadDirectory(UINTN* size, VOID* buffer) {
   Directory dir;
   EFI_STATUS status = Directory::Load(Volume(), DirectoryCluster(), dir);
   if (EFI_ERROR(status)) return status;
-  if (position_ >= dir.Records().size()) {
+  // The position is a slot index, so entries deleted while the directory is read do not
+  // make later ones be skipped.
+  auto next = std::find_if(dir.Records().begin(), dir.Records().end(),
+                           [&](const DirRecord& r) { return r.firstSlot + r.slotCount > position_; });
+  if (next == dir.Records().end()) {
     *size = 0;
     return EFI_SUCCESS;
   }
-  const DirRecord& r = dir.Records()[position_];
+  const DirRecord& r = *next;
   std::vector<uint32_t> chain;
   const bool dotEntry = r.name == u"." || r.name == u"..";
   if (!dotEntry) Volume().Chain(FirstCluster(r.entry), chain);
   status = PutFileInfo(r.name, r.entry, uint64_t(chain.size()) * Volume().ClusterBytes(), size, buffer);
-  if (!EFI_ERROR(status)) ++position_;
+  if (!EFI_ERROR(status)) position_ = r.firstSlot + r.slotCount;
   return status;
 }
 
@@ -399,156 +373,6 @@ EFI_STATUS EFIAPI FatFile::SetPosition(EFI_FILE_PROTOCOL* self, UINT64 position)
   }
   file->position_ = position == EFI_FILE_POSITION_END ? file->entry_.fileSize : position;
   return EFI_SUCCESS;
-}
-
-std::u16string FatFile::Label() const {
-  char raw[11];
-  Directory root;
-  const DirEntry* entry = nullptr;
-  if (!EFI_ERROR(Directory::Load(Volume(), Volume().RootCluster(), root))) entry = root.VolumeLabel();
-  std::memcpy(raw, entry ? entry->name : Volume().BootSectorLabel(), 11);
-  std::u16string label;
-  for (char c : raw) label += char16_t(uint8_t(c));
-  while (!label.empty() && label.back() == u' ') label.pop_back();
-  return label == u"NO NAME" ? u"" : label;
-}
-
-EFI_STATUS FatFile::SetLabel(const std::u16string& label) {
-  char field[11];
-  if (!ToLabelField(label, field)) return EFI_INVALID_PARAMETER;
-  if (Volume().ReadOnly()) return EFI_WRITE_PROTECTED;
-  Directory root;
-  EFI_STATUS status = Directory::Load(Volume(), Volume().RootCluster(), root);
-  if (!EFI_ERROR(status)) status = root.SetVolumeLabel(field);
-  if (!EFI_ERROR(status)) status = Volume().SetBootSectorLabel(field);
-  if (!EFI_ERROR(status)) status = Volume().Commit();
-  return status;
-}
-
-EFI_STATUS EFIAPI FatFile::GetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN* bufferSize, VOID* buffer) {
-  FatFile* file = From(self);
-  if (!file || !type || !bufferSize || (*bufferSize && !buffer)) return EFI_INVALID_PARAMETER;
-  FatVolume& volume = file->Volume();
-  if (volume.abandoned) return EFI_MEDIA_CHANGED;
-  if (*type == EFI_FILE_INFO_ID) {
-    EFI_STATUS status = file->LoadChain();
-    if (EFI_ERROR(status)) return status;
-    DirEntry entry = file->entry_;
-    if (file->isRoot_) entry.attributes = kAttrDirectory;
-    const std::u16string name = file->path_.empty() ? u"" : file->path_.back();
-    return PutFileInfo(name, entry, uint64_t(file->chain_.size()) * volume.ClusterBytes(), bufferSize, buffer);
-  }
-  const std::u16string label = file->Label();
-  if (*type == EFI_FILE_SYSTEM_INFO_ID) {
-    const UINTN needed = SIZE_OF_EFI_FILE_SYSTEM_INFO + (label.size() + 1) * sizeof(CHAR16);
-    if (*bufferSize < needed) {
-      *bufferSize = needed;
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    auto* info = static_cast<EFI_FILE_SYSTEM_INFO*>(buffer);
-    info->Size = needed;
-    info->ReadOnly = volume.ReadOnly();
-    info->VolumeSize = uint64_t(volume.DataClusters()) * volume.ClusterBytes();
-    info->FreeSpace = uint64_t(volume.FreeClusters()) * volume.ClusterBytes();
-    info->BlockSize = volume.ClusterBytes();
-    std::memcpy(info->VolumeLabel, label.c_str(), (label.size() + 1) * sizeof(CHAR16));
-    *bufferSize = needed;
-    return EFI_SUCCESS;
-  }
-  if (*type == EFI_FILE_SYSTEM_VOLUME_LABEL_ID) {
-    const UINTN needed = (label.size() + 1) * sizeof(CHAR16);
-    if (*bufferSize < needed) {
-      *bufferSize = needed;
-      return EFI_BUFFER_TOO_SMALL;
-    }
-    std::memcpy(buffer, label.c_str(), needed);
-    *bufferSize = needed;
-    return EFI_SUCCESS;
-  }
-  return EFI_UNSUPPORTED;
-}
-
-EFI_STATUS FatFile::Rename(const std::u16string& requested) {
-  const std::u16string name = TrimName(requested);
-  if (!IsValidLongName(name)) return EFI_INVALID_PARAMETER;
-  if (name == path_.back()) return EFI_SUCCESS;
-  Directory parent;
-  EFI_STATUS status = Directory::Load(Volume(), parentCluster_, parent);
-  if (EFI_ERROR(status)) return status;
-  const DirRecord* existing = parent.Find(name);
-  if (existing && existing->entryOffset != entryOffset_) return EFI_ACCESS_DENIED;
-  auto it = std::find_if(parent.Records().begin(), parent.Records().end(),
-                         [&](const DirRecord& r) { return r.entryOffset == entryOffset_; });
-  if (it == parent.Records().end()) return EFI_NOT_FOUND;
-  status = parent.Remove(*it);
-  if (EFI_ERROR(status)) return status;
-  DirRecord added;
-  status = parent.Add(name, entry_, added);
-  if (EFI_ERROR(status)) return status;
-  entryOffset_ = added.entryOffset;
-  entry_ = added.entry;
-  path_.back() = added.name;
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS FatFile::SetFileInfo(UINTN size, const EFI_FILE_INFO* info) {
-  if (size < SIZE_OF_EFI_FILE_INFO + sizeof(CHAR16) || info->Size > size || info->Size < SIZE_OF_EFI_FILE_INFO + 2)
-    return EFI_BAD_BUFFER_SIZE;
-  const size_t maxChars = (info->Size - SIZE_OF_EFI_FILE_INFO) / sizeof(CHAR16);
-  std::u16string name;
-  size_t n = 0;
-  for (; n < maxChars && info->FileName[n]; ++n) name += info->FileName[n];
-  if (n == maxChars) return EFI_INVALID_PARAMETER;  // not terminated inside the record
-  if (info->Attribute & ~EFI_FILE_VALID_ATTR) return EFI_INVALID_PARAMETER;
-  if (isRoot_) return EFI_ACCESS_DENIED;
-  if (bool(info->Attribute & EFI_FILE_DIRECTORY) != isDirectory_) return EFI_ACCESS_DENIED;
-  if (isDirectory_ && info->FileSize != 0) return EFI_ACCESS_DENIED;
-  if (!writable_) return EFI_ACCESS_DENIED;
-  if (Volume().ReadOnly()) return EFI_WRITE_PROTECTED;
-  if (name.find_first_of(u"\\/") != std::u16string::npos) return EFI_UNSUPPORTED;  // moves are not offered
-
-  EFI_STATUS status = EFI_SUCCESS;
-  if (!isDirectory_ && info->FileSize != entry_.fileSize) {
-    status = ResizeTo(info->FileSize);
-    if (EFI_ERROR(status)) return status;
-  }
-  entry_.attributes = uint8_t((entry_.attributes & ~EFI_FILE_VALID_ATTR) | (info->Attribute & EFI_FILE_VALID_ATTR));
-  if (info->ModificationTime.Year != 0) {
-    DirEntry stamped = entry_;
-    StampTimes(stamped, info->ModificationTime, false);
-    entry_.writeDate = stamped.writeDate;
-    entry_.writeTime = stamped.writeTime;
-  }
-  status = SaveEntry();
-  if (!EFI_ERROR(status) && name != path_.back()) status = Rename(name);
-  EFI_STATUS commit = Volume().Commit();
-  return EFI_ERROR(status) ? status : commit;
-}
-
-EFI_STATUS EFIAPI FatFile::SetInfo(EFI_FILE_PROTOCOL* self, const EFI_GUID* type, UINTN bufferSize, VOID* buffer) {
-  FatFile* file = From(self);
-  if (!file || !type || !buffer) return EFI_INVALID_PARAMETER;
-  if (file->Volume().abandoned) return EFI_MEDIA_CHANGED;
-  if (*type == EFI_FILE_INFO_ID) return file->SetFileInfo(bufferSize, static_cast<const EFI_FILE_INFO*>(buffer));
-  const CHAR16* label = nullptr;
-  size_t maxChars = 0;
-  if (*type == EFI_FILE_SYSTEM_INFO_ID) {
-    if (bufferSize < SIZE_OF_EFI_FILE_SYSTEM_INFO + sizeof(CHAR16)) return EFI_BAD_BUFFER_SIZE;
-    label = static_cast<const EFI_FILE_SYSTEM_INFO*>(buffer)->VolumeLabel;
-    maxChars = (bufferSize - SIZE_OF_EFI_FILE_SYSTEM_INFO) / sizeof(CHAR16);
-  } else if (*type == EFI_FILE_SYSTEM_VOLUME_LABEL_ID) {
-    if (bufferSize < sizeof(CHAR16)) return EFI_BAD_BUFFER_SIZE;
-    label = static_cast<const CHAR16*>(buffer);
-    maxChars = bufferSize / sizeof(CHAR16);
-  } else {
-    return EFI_UNSUPPORTED;
-  }
-  std::u16string text;
-  size_t n = 0;
-  for (; n < maxChars && label[n]; ++n) text += label[n];
-  if (n == maxChars) return EFI_BAD_BUFFER_SIZE;
-  if (!file->writable_) return EFI_ACCESS_DENIED;
-  return file->SetLabel(text);
 }
 
 EFI_STATUS EFIAPI FatFile::Flush(EFI_FILE_PROTOCOL* self) {

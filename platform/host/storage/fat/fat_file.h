@@ -24,6 +24,14 @@ struct MountedVolume {
   uint64_t chainGeneration = 1;  // bumps whenever clusters are freed
 };
 
+// The components of `path` ("\" or "/" separated; absolute when it starts with one) taken
+// from `base`, with "." and ".." resolved.
+std::vector<std::u16string> ResolvePath(const std::vector<std::u16string>& base, const std::u16string& path);
+
+// Writes an EFI_FILE_INFO record for `name`, or reports in *bufferSize the size it needs.
+EFI_STATUS PutFileInfo(const std::u16string& name, const DirEntry& entry, uint64_t physicalSize, UINTN* bufferSize,
+                       VOID* buffer);
+
 class FatFile {
  public:
   // A handle on the root directory.
@@ -45,6 +53,8 @@ class FatFile {
   EFI_STATUS LoadChain();
   EFI_STATUS SaveEntry();
   EFI_STATUS ResizeTo(uint64_t size);
+  // The cluster of the directory named by the first `count` components (root: RootCluster()).
+  EFI_STATUS FindDirectory(const std::vector<std::u16string>& parts, size_t count, uint32_t* cluster) const;
   EFI_STATUS OpenChild(const std::u16string& path, UINT64 mode, UINT64 attributes, FatFile** opened);
   EFI_STATUS CreateEntry(Directory& parent, const std::u16string& name, UINT64 attributes, DirRecord& created);
   EFI_STATUS ReadFile(UINTN* size, VOID* buffer);
@@ -80,7 +90,7 @@ class FatFile {
   uint32_t parentCluster_ = 0;  // directory holding the entry
   uint64_t entryOffset_ = 0;
   DirEntry entry_{};
-  uint64_t position_ = 0;  // byte offset, or record index in a directory
+  uint64_t position_ = 0;  // byte offset, or the next entry slot in a directory
   std::vector<uint32_t> chain_;
   uint64_t chainGeneration_ = 0;
 };

@@ -61,11 +61,13 @@ EFI_STATUS FatVolume::Mount() {
 
   fatCount_ = bpb.fatCount;
   fatOffset_ = uint64_t(bpb.reservedSectors) * bytesPerSector_;
-  fatBytes_ = fatSectors * bytesPerSector_;
+  fatBytes_ = uint64_t(fatSectors) * bytesPerSector_;
   const uint64_t neededFatBytes = type_ == FatType::Fat12   ? (uint64_t(dataClusters_ + 2) * 3 + 1) / 2
                                   : type_ == FatType::Fat16 ? uint64_t(dataClusters_ + 2) * 2
                                                             : uint64_t(dataClusters_ + 2) * 4;
   if (neededFatBytes > fatBytes_) return EFI_VOLUME_CORRUPTED;
+  // Only the part of a FAT that maps clusters is held; an oversized FAT's tail is unused.
+  const uint32_t loadedFatSectors = uint32_t((neededFatBytes + bytesPerSector_ - 1) / bytesPerSector_);
   fixedRootOffset_ = fatOffset_ + uint64_t(fatCount_) * fatBytes_;
   fixedRootBytes_ = type_ == FatType::Fat32 ? 0 : rootSectors * bytesPerSector_;
   dataOffset_ = fixedRootOffset_ + uint64_t(rootSectors) * bytesPerSector_;
@@ -81,9 +83,9 @@ EFI_STATUS FatVolume::Mount() {
     if (!IsDataCluster(rootCluster_)) return EFI_VOLUME_CORRUPTED;
   }
 
-  fat_.resize(fatBytes_);
+  fat_.resize(size_t(loadedFatSectors) * bytesPerSector_);
   if (EFI_ERROR(Read(fatOffset_, fat_.size(), fat_.data()))) return EFI_DEVICE_ERROR;
-  dirtyFatSectors_.assign(fatSectors, false);
+  dirtyFatSectors_.assign(loadedFatSectors, false);
   freeClusters_ = 0;
   for (uint32_t c = 2; c < dataClusters_ + 2; ++c)
     if (Entry(c) == 0) ++freeClusters_;

@@ -70,7 +70,7 @@ class FatVolume {
   uint32_t clusterBytes_ = 0;
   uint32_t fatCount_ = 0;
   uint64_t fatOffset_ = 0;
-  uint32_t fatBytes_ = 0;  // one copy
+  uint64_t fatBytes_ = 0;  // one copy, the distance between copies
   uint64_t fixedRootOffset_ = 0;
   uint32_t fixedRootBytes_ = 0;
   uint64_t dataOffset_ = 0;

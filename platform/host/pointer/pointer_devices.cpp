@@ -1,0 +1,118 @@
+#include "platform/host/pointer/pointer_devices.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "uefi/protocol/graphics_output.h"
+
+namespace host {
+namespace {
+
+// Vendor-defined hardware device-path nodes name the two devices.
+constexpr EFI_GUID kMouseDeviceGuid = {0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x10}};
+constexpr EFI_GUID kTouchDeviceGuid = {0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x11}};
+constexpr UINT8 kHardwareDevicePathType = 0x01;
+constexpr UINT8 kVendorHardwareSubtype = 0x04;
+constexpr UINT32 kDefaultScreenWidth = 1024;
+constexpr UINT32 kDefaultScreenHeight = 768;
+
+std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor) {
+  constexpr UINT8 kNodeLength = sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(EFI_GUID);
+  std::vector<UINT8> path = {kHardwareDevicePathType, kVendorHardwareSubtype, kNodeLength, 0};
+  const auto* bytes = reinterpret_cast<const UINT8*>(&vendor);
+  path.insert(path.end(), bytes, bytes + sizeof(EFI_GUID));
+  path.insert(path.end(), {0x7F, 0xFF, sizeof(EFI_DEVICE_PATH_PROTOCOL), 0});
+  return path;
+}
+
+// The device coordinate whose scaled pixel (raw * pixels / range, truncated) is `pixel`:
+// the smallest one, but never 0, which a reader takes for "no position on this axis".
+UINT64 DeviceCoordinate(INT64 pixel, UINT32 pixels, UINT64 range) {
+  const UINT64 p = static_cast<UINT64>(std::clamp<INT64>(pixel, 0, INT64{pixels} - 1));
+  const UINT64 raw = (p * range + pixels - 1) / pixels;
+  return std::max<UINT64>(raw, 1);
+}
+
+}  // namespace
+
+PointerDevices::PointerDevices(Platform& platform, const PointerOptions& options) : platform_(platform) {
+  EFI_BOOT_SERVICES* bs = platform.BootServices();
+  auto idle = [&platform] { platform.IdlePoll(); };
+  try {
+    if (options.mouse) {
+      mouse_ = std::make_unique<RelativePointer>(bs, options.mouseResolutionX, options.mouseResolutionY);
+      mouse_->onNothingToRead = idle;
+      mousePath_ = VendorDevicePath(kMouseDeviceGuid);
+      if (EFI_ERROR(bs->InstallMultipleProtocolInterfaces(&mouseHandle_, &EFI_DEVICE_PATH_PROTOCOL_GUID,
+                                                          mousePath_.data(), &EFI_SIMPLE_POINTER_PROTOCOL_GUID,
+                                                          mouse_->Protocol(), nullptr)))
+        throw std::runtime_error("cannot install the mouse");
+    }
+    if (options.touch) {
+      touch_ = std::make_unique<AbsolutePointer>(bs, options.touchRange);
+      touch_->onNothingToRead = idle;
+      touchPath_ = VendorDevicePath(kTouchDeviceGuid);
+      if (EFI_ERROR(bs->InstallMultipleProtocolInterfaces(&touchHandle_, &EFI_DEVICE_PATH_PROTOCOL_GUID,
+                                                          touchPath_.data(), &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID,
+                                                          touch_->Protocol(), nullptr)))
+        throw std::runtime_error("cannot install the touch screen");
+    }
+  } catch (...) {
+    Uninstall();
+    throw;
+  }
+}
+
+PointerDevices::~PointerDevices() { Uninstall(); }
+
+void PointerDevices::Uninstall() {
+  EFI_BOOT_SERVICES* bs = platform_.BootServices();
+  if (mouseHandle_)
+    bs->UninstallMultipleProtocolInterfaces(mouseHandle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, mousePath_.data(),
+                                            &EFI_SIMPLE_POINTER_PROTOCOL_GUID, mouse_->Protocol(), nullptr);
+  if (touchHandle_)
+    bs->UninstallMultipleProtocolInterfaces(touchHandle_, &EFI_DEVICE_PATH_PROTOCOL_GUID, touchPath_.data(),
+                                            &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID, touch_->Protocol(), nullptr);
+  mouseHandle_ = touchHandle_ = nullptr;
+}
+
+PointerDevices::ScreenSize PointerDevices::Screen() const {
+  VOID* interface = nullptr;
+  if (!EFI_ERROR(platform_.BootServices()->LocateProtocol(&EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, nullptr, &interface))) {
+    const auto* gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL*>(interface);
+    if (gop->Mode && gop->Mode->Info && gop->Mode->Info->HorizontalResolution && gop->Mode->Info->VerticalResolution)
+      return {gop->Mode->Info->HorizontalResolution, gop->Mode->Info->VerticalResolution};
+  }
+  return {kDefaultScreenWidth, kDefaultScreenHeight};
+}
+
+void PointerDevices::MoveTo(INT32 x, INT32 y) { MoveBy(static_cast<INT32>(x - mouseX_), static_cast<INT32>(y - mouseY_)); }
+
+void PointerDevices::MoveBy(INT32 dx, INT32 dy) {
+  if (!mouse_) return;
+  const ScreenSize screen = Screen();
+  const INT64 x = std::clamp<INT64>(mouseX_ + dx, 0, INT64{screen.width} - 1);
+  const INT64 y = std::clamp<INT64>(mouseY_ + dy, 0, INT64{screen.height} - 1);
+  mouse_->MoveBy(static_cast<INT32>(x - mouseX_), static_cast<INT32>(y - mouseY_));
+  mouseX_ = x;
+  mouseY_ = y;
+}
+
+void PointerDevices::SetButton(PointerButton button, bool pressed) {
+  if (mouse_) mouse_->SetButton(button, pressed);
+}
+
+void PointerDevices::Touch(INT32 x, INT32 y, bool down) {
+  if (!touch_) return;
+  const ScreenSize screen = Screen();
+  const EFI_ABSOLUTE_POINTER_MODE& mode = touch_->Mode();
+  touch_->Report(DeviceCoordinate(x, screen.width, mode.AbsoluteMaxX - mode.AbsoluteMinX),
+                 DeviceCoordinate(y, screen.height, mode.AbsoluteMaxY - mode.AbsoluteMinY),
+                 down ? EFI_ABSP_TouchActive : 0);
+}
+
+std::unique_ptr<PointerDevices> InstallPointerDevices(Platform& platform, const PointerOptions& options) {
+  return std::make_unique<PointerDevices>(platform, options);
+}
+
+}  // namespace host

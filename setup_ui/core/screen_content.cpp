@@ -1,0 +1,97 @@
+// The content area: the visible window of the current form's pages, the back control and
+// the scroll column with its thumb.
+#include "setup_ui/core/screen_parts.h"
+#include "setup_ui/core/screen_text.h"
+#include "setup_ui/draw/draw_mode.h"
+
+namespace {
+
+// Rows [Top, Bottom) of the thumb for a page of PageHeight scrolled to Offset.
+struct ThumbRows {
+  UINT32 Top;
+  UINT32 Bottom;
+};
+
+ThumbRows ThumbFor(UINT64 offset, UINT64 pageHeight, UINT32 viewHeight) {
+  ThumbRows thumb;
+  thumb.Top = static_cast<UINT32>(UI_TRACK_TOP + UI_THUMB_MARGIN + UI_TRACK_LENGTH * offset / pageHeight);
+  thumb.Bottom =
+      static_cast<UINT32>(UI_TRACK_TOP - UI_THUMB_MARGIN + UI_TRACK_LENGTH * (offset + viewHeight) / pageHeight) + 1;
+  return thumb;
+}
+
+VOID FillHit(UI_SCREEN* screen, UINT32 top, UINT32 bottom, UINT32 code) {
+  if (bottom > top) UiFillRect(&screen->HitBuffer, top, UI_SCROLL_COLUMN, bottom - top, UI_SCROLL_WIDTH, code);
+}
+
+VOID DrawScrollColumn(UI_SCREEN* screen, UINT64 offset, UINT64 pageHeight) {
+  UiCopyBitmap(&screen->BackBuffer, &screen->ScrollBackground, UI_SCROLL_UP_ROW, UI_SCROLL_COLUMN);
+  const ThumbRows thumb = ThumbFor(offset, pageHeight, screen->ContentRect.Height);
+  for (UINT32 row = thumb.Top; row < thumb.Bottom; ++row)
+    UiBlendBitmap(&screen->BackBuffer, &screen->ThumbLine, row, UI_THUMB_COLUMN);
+  FillHit(screen, UI_TRACK_TOP, thumb.Top, screen->TrackAbove.HitCode);
+  FillHit(screen, thumb.Top, thumb.Bottom, screen->Thumb.HitCode);
+  FillHit(screen, thumb.Bottom, UI_SCROLL_DOWN_ROW, screen->TrackBelow.HitCode);
+  UiMarkControl(screen, &screen->ScrollUpControl);
+  UiMarkControl(screen, &screen->ScrollDownControl);
+}
+
+// No scroll bar: the column is white and nothing in it reacts (the track's codes of an
+// earlier, taller page are cleared with the arrows').
+VOID HideScrollColumn(UI_SCREEN* screen) {
+  const UINT32 height = UI_SCROLL_CLEAR_BOTTOM - UI_SCROLL_CLEAR_TOP + 1;
+  UiFillRect(&screen->BackBuffer, UI_SCROLL_CLEAR_TOP, UI_SCROLL_COLUMN, height, UI_SCROLL_WIDTH, UI_COLOUR_WHITE);
+  UiClearRect(&screen->HitBuffer, UI_SCROLL_COLUMN, UI_SCROLL_CLEAR_TOP, UI_SCROLL_WIDTH, height);
+}
+
+VOID DrawBackControl(UI_SCREEN* screen, UINT64 depth) {
+  const UI_SCREEN_CONTROL& back = screen->BackControl;
+  if (depth <= 1) {
+    const UI_RECT& rect = UI_BACK_RECT;
+    UiFillRect(&screen->BackBuffer, rect.Row, rect.Column, rect.Height, rect.Width, UI_COLOUR_WHITE);
+    UiClearRect(&screen->HitBuffer, rect.Column, rect.Row, rect.Width, rect.Height);
+    return;
+  }
+  UiCopyBitmap(&screen->BackBuffer, &back.NormalImage, back.Row, back.Column);
+  UiMarkControl(screen, &back);
+}
+
+// The rows of Page from Offset on, as a bitmap of its own (rows are contiguous).
+UI_BITMAP Window(const UI_BITMAP* page, UINT64 offset, UINT32 height) {
+  return {page->Pixels + offset * page->Width, height, page->Width};
+}
+
+}  // namespace
+
+VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
+  if (mTextMode) {
+    UiFillTextContent(Form, ScrollOffset);
+    return;
+  }
+  UI_SCREEN* screen = mScreen;
+  if (screen == nullptr || screen->BackBuffer.Pixels == nullptr || Form == nullptr) return;
+  const UI_RECT& rect = screen->ContentRect;
+  DrawBackControl(screen, Form->Depth);
+  UiCopyBitmap(&screen->BackBuffer, &screen->ContentBackground, rect.Row, rect.Column);
+  UiClearRect(&screen->HitBuffer, rect.Column, rect.Row, rect.Width, rect.Height);
+
+  const UI_BITMAP* visual = Form->VisualPage;
+  const UI_BITMAP* hits = Form->HitPage;
+  const UINT32 pageHeight = visual != nullptr && visual->Pixels != nullptr ? visual->Height : 0;
+  if (pageHeight > rect.Height) {
+    UINT64 offset = ScrollOffset != nullptr ? *ScrollOffset : 0;
+    offset = velk::min<UINT64>(offset, pageHeight - rect.Height);
+    if (ScrollOffset != nullptr) *ScrollOffset = offset;
+    const UI_BITMAP visualWindow = Window(visual, offset, rect.Height);
+    UiBlendBitmap(&screen->BackBuffer, &visualWindow, rect.Row, rect.Column);
+    if (hits != nullptr && hits->Pixels != nullptr && hits->Height == pageHeight) {
+      const UI_BITMAP hitWindow = Window(hits, offset, rect.Height);
+      UiCopyBitmap(&screen->HitBuffer, &hitWindow, rect.Row, rect.Column);
+    }
+    DrawScrollColumn(screen, offset, pageHeight);
+    return;
+  }
+  if (pageHeight > 0) UiBlendBitmap(&screen->BackBuffer, visual, rect.Row, rect.Column);
+  if (hits != nullptr) UiCopyBitmap(&screen->HitBuffer, hits, rect.Row, rect.Column);
+  HideScrollColumn(screen);
+}

@@ -1,0 +1,88 @@
+// Presenting composed pixels. Full-screen presents go through two alternating staging
+// buffers so that the pointer image can be added without ever entering the back buffer.
+#include "lib/pool.h"
+#include "setup_ui/core/screen.h"
+#include "setup_ui/core/screen_text.h"
+#include "setup_ui/draw/blend.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/pointer.h"
+
+BOOLEAN mPresentInProgress = FALSE;
+
+namespace {
+
+// Allocated on the first full-screen present and kept at that size.
+UI_BITMAP mStaging[2] = {};
+UINT32 mCurrentStaging = 0;
+
+// Staging buffers are made once; a screen of another size (a new display mode) gets new
+// ones, so that a copy never runs past either buffer.
+BOOLEAN EnsureStaging(UINT32 Height, UINT32 Width) {
+  for (UI_BITMAP& staging : mStaging) {
+    if (staging.Pixels != nullptr && (staging.Height != Height || staging.Width != Width)) UiFreeBitmap(&staging);
+    if (staging.Pixels == nullptr && EFI_ERROR(UiAllocateBitmap(&staging, Height, Width))) return FALSE;
+  }
+  return TRUE;
+}
+
+// Copies the Height x Width rectangle of Source at (SourceRow, SourceColumn), rows Delta
+// bytes apart, into Staging.
+VOID CopyToStaging(UI_BITMAP* Staging, const EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Source, UINTN SourceColumn,
+                   UINTN SourceRow, UINTN Delta) {
+  const UINT8* bytes = reinterpret_cast<const UINT8*>(Source);
+  const UINTN rowBytes = Staging->Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  for (UINT32 r = 0; r < Staging->Height; ++r)
+    CopyMem(Staging->Pixels + static_cast<UINTN>(r) * Staging->Width,
+            bytes + (SourceRow + r) * Delta + SourceColumn * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL), rowBytes);
+}
+
+}  // namespace
+
+VOID UiPresent(BOOLEAN ShowPointer, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Source, UINTN SourceColumn, UINTN SourceRow,
+               UINTN DestinationColumn, UINTN DestinationRow, UINTN Width, UINTN Height, UINTN Delta) {
+  if (mTextMode) {
+    UiPresentText();
+    return;
+  }
+  mPresentInProgress = TRUE;
+  const BOOLEAN fullScreen = mScreen != nullptr && Width == mScreen->BackBuffer.Width &&
+                             Height == mScreen->BackBuffer.Height && Source != nullptr;
+  if (fullScreen && EnsureStaging(mScreen->BackBuffer.Height, mScreen->BackBuffer.Width)) {
+    UI_BITMAP& staging = mStaging[mCurrentStaging];
+    if (Delta == 0) Delta = Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+    CopyToStaging(&staging, Source, SourceColumn, SourceRow, Delta);
+    UINT64 x = 0, y = 0;
+    if (ShowPointer && UiPointerImagePosition(&x, &y)) {
+      UiBlendBitmap(&staging, &mPointerImage, static_cast<UINT32>(y), static_cast<UINT32>(x));
+    }
+    mCurrentStaging ^= 1;
+    Source = staging.Pixels;
+    SourceColumn = SourceRow = 0;
+    Delta = staging.Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  }
+  if (mGraphicsOutput != nullptr)
+    mGraphicsOutput->Blt(mGraphicsOutput, Source, EfiBltBufferToVideo, SourceColumn, SourceRow, DestinationColumn,
+                         DestinationRow, Width, Height, Delta);
+  mPresentInProgress = FALSE;
+}
+
+VOID UiPresentScreen(BOOLEAN ShowPointer) {
+  if (mTextMode) {
+    UiPresentText();
+    return;
+  }
+  if (mScreen == nullptr || mScreen->BackBuffer.Pixels == nullptr) return;
+  const UI_BITMAP& back = mScreen->BackBuffer;
+  UiPresent(ShowPointer, back.Pixels, 0, 0, 0, 0, back.Width, back.Height,
+            back.Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+}
+
+VOID UiClearRect(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 Width, UINT32 Height) {
+  if (mTextMode || Bitmap == nullptr) return;
+  UiFillRect(Bitmap, Row, Column, Height, Width, 0);
+}
+
+VOID UiFreeStagingBuffers() {
+  for (UI_BITMAP& staging : mStaging) UiFreeBitmap(&staging);
+  mCurrentStaging = 0;
+}

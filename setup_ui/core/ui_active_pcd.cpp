@@ -1,0 +1,31 @@
+#include "setup_ui/core/ui_active_pcd.h"
+
+#include "lib/protocol_cache.h"
+#include "setup_ui/core/ui_state.h"
+#include "uefi/protocol/pcd.h"
+#include "velk/platform_pcd.h"
+
+namespace {
+
+constinit ProtocolCache mPcdProtocol = {&EFI_PCD_PROTOCOL_GUID};
+
+}  // namespace
+
+VOID UiRaiseActivePcd() {
+  auto* pcd = LocateCached<EFI_PCD_PROTOCOL>(mPcdProtocol);
+  if (pcd == nullptr) return;
+  mUiActivePcdSave.Value = pcd->GetBool(&PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN);
+  pcd->SetBool(&PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN, TRUE);
+  mUiActivePcdSave.Saved = TRUE;
+}
+
+VOID UiRestoreActivePcd() {
+  auto* pcd = LocateCached<EFI_PCD_PROTOCOL>(mPcdProtocol);
+  if (pcd == nullptr) return;
+  if (mUiActivePcdSave.Saved) {
+    pcd->SetBool(&PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN, mUiActivePcdSave.Value);
+    return;
+  }
+  mUiActivePcdSave.Value = pcd->GetBool(&PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN);
+  mUiActivePcdSave.Saved = TRUE;
+}

@@ -1,0 +1,93 @@
+#include "driver_boot.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/driver_entry.h"
+#include "lib/cpu_io.h"
+#include "lib/globals.h"
+#include "lib/hii_protocols.h"
+#include "lib/pool.h"
+#include "platform/host/hii/hii_services.h"
+#include "setup_ui/core/touch_mode.h"
+#include "setup_ui/core/ui_active_pcd.h"
+#include "setup_ui/core/ui_state.h"
+#include "setup_ui/draw/draw_mode.h"
+
+void ResetUiDriverState() {
+  mTextMode = FALSE;
+  mUiInitialized = FALSE;
+  mSetupEntered = FALSE;
+  mReadyToBootSeen = FALSE;
+  mSetDisplayMode = TRUE;
+  mBrowserOverrideWanted = TRUE;
+  mBrowserOverridden = FALSE;
+  mGraphicsOutput = nullptr;
+  mFrameBufferWriteCombined = FALSE;
+  mTickCounter = 0;
+  mUiActivePcdSave = {FALSE, FALSE};
+  mTouchMode = 0;
+}
+
+namespace {
+
+EFI_STATUS EFIAPI NothingFound(const EFI_GUID*, VOID*, VOID** interface) {
+  *interface = nullptr;
+  return EFI_NOT_FOUND;
+}
+
+// Located protocols are cached per boot-services table, and a new platform may get the
+// table address of the one before. Binding every cache to a table that finds nothing makes
+// the next use look again.
+void ForgetCachedProtocols() {
+  static EFI_BOOT_SERVICES nothing{};
+  static EFI_SYSTEM_TABLE table{};
+  nothing.LocateProtocol = NothingFound;
+  table.BootServices = &nothing;
+  VelkLibInit(nullptr, &table);
+  HiiDatabase();
+  HiiStringProtocol();
+  HiiConfigRouting();
+  FormBrowser2();
+  IoRead8(0x80);
+  UiRaiseActivePcd();
+}
+
+}  // namespace
+
+DriverBoot::DriverBoot(const host::PlatformOptions& platformOptions, const host::ComponentOptions& componentOptions,
+                       bool startDriver)
+    : platform(std::make_unique<host::Platform>(platformOptions)) {
+  ForgetCachedProtocols();
+  VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
+  host::InstallHiiServices(*platform);
+  host::InstallSetupUiComponents(*platform, componentOptions);
+  ResetUiDriverState();
+  if (startDriver) {
+    EXPECT_EQ(DriverMain(platform->FirmwareImageHandle(), platform->SystemTable()), EFI_SUCCESS);
+  }
+}
+
+std::vector<EFI_HANDLE> DriverBoot::HandlesWith(const EFI_GUID& protocol) {
+  UINTN count = 0;
+  EFI_HANDLE* buffer = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &protocol, nullptr, &count, &buffer))) return {};
+  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
+  FreePool(buffer);
+  return handles;
+}
+
+std::vector<EFI_HANDLE> DriverBoot::HandlesInOrder() {
+  UINTN count = 0;
+  EFI_HANDLE* buffer = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &buffer))) return {};
+  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
+  FreePool(buffer);
+  return handles;
+}
+
+void SetPlatformLanguage(const std::string& language) {
+  ASSERT_EQ(gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE,
+                             EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, language.size() + 1,
+                             const_cast<char*>(language.c_str())),
+            EFI_SUCCESS);
+}
