@@ -23,5 +23,6 @@ if(offenders)
   list(REMOVE_DUPLICATES offenders)
   list(JOIN offenders "\n  " text)
   message(FATAL_ERROR "${IMAGE}: global objects with dynamic initialisation (constructors) in\n  ${text}\n"
-                      "Firmware images run no constructors: make the object constexpr-initialised or set it up in code.")
+                      "Firmware images run no constructors: make the object constexpr-initialised "
+                      "or set it up in code.")
 endif()

@@ -60,3 +60,13 @@ VOID* UiLookupHitTarget(UINT32 Id) {
   const HitPage* page = table->Pages[PageIndex(Id)];
   return page != nullptr ? page->Slots[SlotIndex(Id)] : nullptr;
 }
+
+VOID UiFreeHitTargets() {
+  if (mHitRoot == nullptr) return;
+  for (HitTable*& table : mHitRoot->Tables) {
+    if (table == nullptr) continue;
+    for (HitPage*& page : table->Pages) FreePool(page);
+    FreePool(table);
+  }
+  FreePool(mHitRoot);
+}

@@ -16,3 +16,5 @@ constexpr UINT32 UiHitId(UINT32 HitCode) { return HitCode >> UI_HIT_ID_SHIFT; }
 UINT32 UiRegisterHitTarget(VOID* Object);
 // The object registered under Id, or NULL when there is none.
 VOID* UiLookupHitTarget(UINT32 Id);
+// Frees the registry; the next registration starts again at id 1 (driver unload).
+VOID UiFreeHitTargets();

@@ -3,6 +3,7 @@
 // column, back and help controls, bottom band), the pictures taken from the platform, the
 // 80 x 25 text-console buffer, and presenting composed pixels on the display.
 #pragma once
+#include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/builtin_images.h"
 #include "setup_ui/draw/text.h"
 #include "uefi/protocol/graphics_output.h"
@@ -199,8 +200,7 @@ struct UI_TEXT_CONSOLE {
 // ---- Driver state -----------------------------------------------------------------------
 extern UI_SCREEN* mScreen;
 extern UI_TEXT_CONSOLE mTextConsole;
-extern EFI_GRAPHICS_OUTPUT_PROTOCOL* mGraphicsOutput;  // found on the console-output handle
-extern BOOLEAN mSetDisplayMode;     // switch to 1024 x 768 whenever the screen is built
+// (mGraphicsOutput and mSetDisplayMode are driver state, core/ui_state.h.)
 extern BOOLEAN mPresentInProgress;  // the pointer code does not draw meanwhile
 
 // ---- Operations -------------------------------------------------------------------------
@@ -215,6 +215,8 @@ VOID UiFreeScreen();
 // mode the text-console buffer is written instead and the arguments are ignored.
 VOID UiPresent(BOOLEAN ShowPointer, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Source, UINTN SourceColumn, UINTN SourceRow,
                UINTN DestinationColumn, UINTN DestinationRow, UINTN Width, UINTN Height, UINTN Delta);
+// Frees the staging buffers of full-screen presents (driver unload).
+VOID UiFreeStagingBuffers();
 // Presents the whole back buffer.
 VOID UiPresentScreen(BOOLEAN ShowPointer);
 // Sets a rectangle of Bitmap to 0, clipped to it; nothing in text mode.

@@ -9,8 +9,6 @@
 #include "velk/text_console_request.h"
 
 UI_SCREEN* mScreen = nullptr;
-EFI_GRAPHICS_OUTPUT_PROTOCOL* mGraphicsOutput = nullptr;
-BOOLEAN mSetDisplayMode = TRUE;
 const UI_SCREEN_SOURCES* mScreenSources = nullptr;
 const UI_SCREEN_NAVIGATION* mScreenNavigation = nullptr;
 

@@ -20,5 +20,3 @@ EFI_STATUS UiInitControl(UI_SCREEN_CONTROL* Control, UINT32 Column, UINT32 Row, 
 VOID UiMarkControl(UI_SCREEN* Screen, const UI_SCREEN_CONTROL* Control);
 // Renders Text in the colour pair into Text->Image (reduced by the ordinary text factor).
 EFI_STATUS UiRenderLabel(UI_TEXT* Text, const UI_COLOUR_PAIR& Colours);
-// Frees the staging buffers of the present operation.
-VOID UiFreeStagingBuffers();

@@ -15,7 +15,8 @@ import sys
 import tempfile
 import time
 
-from png_image import read_png
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from png_image import read_png  # noqa: E402
 
 MARKER = "VELK-FW: "
 EXIT_PASS = (0x10 << 1) | 1  # the application writes 0x10 to isa-debug-exit
@@ -92,8 +93,18 @@ def harness_lines(log):
     return [line[len(MARKER):].strip() for line in text.splitlines() if line.startswith(MARKER)]
 
 
+def screen_requests(lines):
+    """(name, the lines logged since the previous request) for each SCREENSHOT request."""
+    requests, start = [], 0
+    for i, line in enumerate(lines):
+        if line.startswith("SCREENSHOT "):
+            requests.append((line.split()[1], lines[start:i]))
+            start = i + 1
+    return requests
+
+
 def check_pixels(png_path, lines):
-    """Compares every "PIXEL x y rrggbb" line with the capture; returns the mismatches."""
+    """Compares each "PIXEL x y rrggbb" line with the capture; returns the mismatches."""
     image = read_png(png_path)
     problems = []
     for line in lines:
@@ -135,9 +146,8 @@ def main():
     disk = os.path.join(args.work_dir, "disk.img")
     vars_copy = os.path.join(args.work_dir, "vars.fd")
     log = os.path.join(args.work_dir, "debug.log")
-    for stale in (log,):
-        if os.path.exists(stale):
-            os.remove(stale)
+    if os.path.exists(log):
+        os.remove(log)
     shutil.copyfile(args.ovmf_vars, vars_copy)
     make_disk(disk, args.app, args.file)
 
@@ -154,18 +164,18 @@ def main():
         qmp = Qmp(qmp_path, deadline)
         while qemu.poll() is None and time.monotonic() < deadline:
             lines = harness_lines(log) if os.path.exists(log) else []
-            requests = [l.split()[1] for l in lines if l.startswith("SCREENSHOT ")]
-            for name in requests[len(screenshots):]:
+            for name, drawn in screen_requests(lines)[len(screenshots):]:
                 png = os.path.join(args.work_dir, f"{name}.png")
                 qmp.command("screendump", filename=png, format="png")
                 screenshots.append(png)
                 print(f"screen captured: {png}")
-                problems += check_pixels(png, lines)
+                problems += check_pixels(png, drawn)
                 qmp.command("send-key", keys=[{"type": "qcode", "data": "ret"}])
             time.sleep(0.2)
         if qemu.poll() is None:
             timed_out = True
-            problems.append(f"time-out after {args.timeout} s; CPU at {cpu_position(qmp)}")
+            problems.append(f"time-out after {args.timeout} s; CPU at {cpu_position(qmp)} (RIP minus the image "
+                            "base logged at START is an offset in the image's .map in build/efi)")
     except (RuntimeError, OSError, ValueError) as error:
         problems.append(f"runner: {error}")
     finally:

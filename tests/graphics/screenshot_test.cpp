@@ -125,6 +125,17 @@ TEST(FrameDumps, AFirmwareWaitingForInputGetsItsFrameWrittenBeforeTheInputComes)
   platform.RemoveIdleSource(&input);
 }
 
+TEST(FrameDumps, AFrameThatCannotBeWrittenStopsTheDumpsButNotTheRun) {
+  host::Platform platform;
+  const fs::path dir = FreshDir("frames-gone");
+  auto graphics = host::InstallGraphics(platform, {.framesDir = dir});
+  fs::remove_all(dir);
+  EXPECT_NO_THROW(platform.AdvanceTime(10 * 10'000));
+  ASSERT_NE(graphics->Frames(), nullptr);
+  EXPECT_TRUE(graphics->Frames()->Failed());
+  EXPECT_EQ(graphics->Frames()->FramesWritten(), 0u);
+}
+
 TEST(Window, WithoutADisplayTheRunGoesOnHeadlessAndSaysSo) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

@@ -1,4 +1,4 @@
-// The window on SDL's offscreen video driver: the user's keys and mouse, delivered as
+// The window on SDL's dummy video driver: the user's keys and mouse, delivered as
 // window events, reach the console key queue and the pointer devices when the setup UI
 // runs the input pump.
 #include <SDL2/SDL.h>
@@ -14,12 +14,12 @@
 
 namespace {
 
-class OffscreenWindow : public ::testing::Test {
+class HeadlessWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-      setenv("DISPLAY", ":offscreen", 1);
+      setenv("WAYLAND_DISPLAY", "headless", 1);  // a fake DISPLAY would start a D-Bus autolaunch
       setDisplay_ = true;
     }
     consoles_ = host::InstallConsoles(platform_);
@@ -34,7 +34,7 @@ class OffscreenWindow : public ::testing::Test {
     pointers_.reset();
     consoles_.reset();
     unsetenv("SDL_VIDEODRIVER");
-    if (setDisplay_) unsetenv("DISPLAY");
+    if (setDisplay_) unsetenv("WAYLAND_DISPLAY");
   }
   // What the setup UI does at the start of each pointer poll.
   void RunPumps() {
@@ -58,7 +58,7 @@ class OffscreenWindow : public ::testing::Test {
   std::unique_ptr<host::Graphics> graphics_;
 };
 
-TEST_F(OffscreenWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
+TEST_F(HeadlessWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
   ASSERT_TRUE(graphics_->HasWindow()) << messages_.str();
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
@@ -96,7 +96,7 @@ TEST_F(OffscreenWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
   EXPECT_TRUE(state.LeftButton);
 }
 
-TEST_F(OffscreenWindow, ClosingTheWindowEndsItsInput) {
+TEST_F(HeadlessWindow, ClosingTheWindowEndsItsInput) {
   ASSERT_TRUE(graphics_->HasWindow()) << messages_.str();
   SDL_Event e{};
   e.type = SDL_QUIT;

@@ -2,6 +2,9 @@
 // the drivers reach them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "lib/pool.h"
 #include "platform/host/components/audio_alert_service.h"
 #include "platform/host/components/extended_cmos_model.h"
+#include "platform/host/components/pcd_keys.h"
 #include "platform/host/hii/hii_services.h"
 #include "uefi/protocol/pcd.h"
 #include "velk/audio_alert.h"
@@ -144,6 +148,48 @@ TEST(PcdService, WalksTokensAndSpacesAndCallsBackOnSet) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(PcdService, DescriptionKeysNameTokensInTheirSpaces) {
+  struct Case {
+    const char* key;
+    std::optional<EFI_GUID> space;
+    UINTN token;
+  } good[] = {{"454", std::nullopt, 454},
+              {"0x1C6", std::nullopt, 454},
+              {"4ECDE820-892D-4B17-8609-345CD61E06D2:0x2000002B", kNamedSpace, 0x2000002B},
+              {"{4ecde820-892d-4b17-8609-345cd61e06d2}:7", kNamedSpace, 7},
+              {"UiActivePcd", PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN}};
+  for (const Case& c : good) {
+    const auto setting = host::ParsePcdBooleanSetting(c.key, true);
+    ASSERT_TRUE(setting) << c.key;
+    EXPECT_EQ(setting->tokenSpace.has_value(), c.space.has_value()) << c.key;
+    if (c.space && setting->tokenSpace) {
+      EXPECT_TRUE(*setting->tokenSpace == *c.space) << c.key;
+    }
+    EXPECT_EQ(setting->token, c.token) << c.key;
+    EXPECT_TRUE(setting->value);
+  }
+  for (const char* bad : {"", "0x", "12a", "PcdSomething", "4ECDE820-892D:5", "4ECDE820-892D-4B17-8609-345CD61E06D2:"})
+    EXPECT_FALSE(host::ParsePcdBooleanSetting(bad, false)) << bad;
+}
+
+TEST(Components, ChangesAndSoundsAppearInThePlatformTrace) {
+  host::PlatformOptions platformOptions;
+  platformOptions.traceFile = std::filesystem::path(::testing::TempDir()) / "components_trace.txt";
+  std::string text;
+  {
+    DriverBoot boot(platformOptions, {}, false);
+    boot.Locate<PCD_PROTOCOL>(PCD_PROTOCOL_GUID)->SetBool(454, TRUE);
+    boot.Locate<AUDIO_ALERT_PROTOCOL>(AUDIO_ALERT_PROTOCOL_GUID)->PlayAlert();
+    IoWrite8(EXTENDED_CMOS_INDEX_PORT, CMOS_FAST_BOOT_INDEX);
+    IoWrite8(EXTENDED_CMOS_DATA_PORT, 1);
+  }
+  std::ifstream in(platformOptions.traceFile);
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(text.find("pcd-set default 0x1c6 = 0x1"), std::string::npos) << text;
+  EXPECT_NE(text.find("sound alert"), std::string::npos);
+  EXPECT_NE(text.find("cmos-write 107 = 0x01"), std::string::npos);
+}
+
 TEST(AudioAlert, EachSlotPlaysItsSound) {
   DriverBoot boot({}, {}, false);
   auto* alert = boot.Locate<AUDIO_ALERT_PROTOCOL>(AUDIO_ALERT_PROTOCOL_GUID);
@@ -201,6 +247,7 @@ TEST(ExtendedCmos, FastBootBitAndBytesThroughThePorts) {
   EXPECT_EQ(CmosRead(0x80 | 109), 0x0D) << "the index register keeps 7 bits";
   EXPECT_EQ(IoRead8(EXTENDED_CMOS_INDEX_PORT), 109);
   EXPECT_EQ(CmosRead(110), 0) << "a fresh bank reads zero";
+  EXPECT_EQ(host::CurrentExtendedCmos().Bytes()[109], 0x0D);
 }
 
 }  // namespace

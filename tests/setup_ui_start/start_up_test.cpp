@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "driver_boot.h"
@@ -163,7 +165,10 @@ TEST_P(RefusedInstall, LeavesOutTheOtherServicesButStillWatchesReadyToBoot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LaunchOrExit, RefusedInstall,
-                         ::testing::Values(&SETUP_UI_LAUNCH_PROTOCOL_GUID, &SETUP_UI_EXIT_PROTOCOL_GUID));
+                         ::testing::Values(&SETUP_UI_LAUNCH_PROTOCOL_GUID, &SETUP_UI_EXIT_PROTOCOL_GUID),
+                         [](const auto& info) {
+                           return std::string(info.param == &SETUP_UI_LAUNCH_PROTOCOL_GUID ? "Launch" : "Exit");
+                         });
 
 struct PackageString {
   const char* language;
@@ -208,6 +213,26 @@ TEST(SetupUiStrings, EveryLanguageHasAllEightStringsAndItsOwnName) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << "string 1 is each language's own name";
+}
+
+}  // namespace
+
+namespace {
+
+// The driver image itself, loaded and started as the platform's dispatcher does.
+TEST(SetupUiImage, LoadsAndPublishesItsProtocolsAndStrings) {
+  const char* buildDir = std::getenv("VELK_BUILD_DIR");
+  ASSERT_NE(buildDir, nullptr);
+  DriverBoot boot({}, {}, /*startDriver=*/false);
+  ASSERT_EQ(boot.platform->LoadAndStartDriver(std::filesystem::path(buildDir) / "drivers" / "SetupUiDxe.so"),
+            EFI_SUCCESS);
+  for (const EFI_GUID* protocol : kInstallOrder) EXPECT_EQ(boot.HandlesWith(*protocol).size(), 1u);
+  EFI_HII_HANDLE handle = nullptr;
+  for (const host::HiiPackageListInfo& list : host::ListHiiPackageLists(*boot.platform))
+    if (list.guid == SETUP_UI_PACKAGE_LIST_GUID) handle = list.handle;
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(host::GetHiiString(*boot.platform, handle, 7, "en-US"), u"Minimum Value = ");
+  EXPECT_EQ(host::GetHiiString(*boot.platform, handle, 2, "fr-FR"), u"Échap");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "uefi/protocol/pcd.h"
 #include "platform/host/components/pcd_service.h"
 #include "setup_ui/core/ui_active_pcd.h"
+#include "setup_ui/core/ui_state.h"
 #include "velk/platform_pcd.h"
 
 namespace {
@@ -64,8 +65,10 @@ TEST(UiActivePcd, WithoutAPcdServiceBothAreNoOps) {
   }
   ResetUiDriverState();
   UiRaiseActivePcd();
+  EXPECT_FALSE(UiActive()) << "nothing reached the PCD database";
+  EXPECT_FALSE(mUiActivePcdSave.Saved);
   UiRestoreActivePcd();
-  SUCCEED();
+  EXPECT_FALSE(mUiActivePcdSave.Saved);
 }
 
 }  // namespace

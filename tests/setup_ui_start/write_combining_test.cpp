@@ -12,12 +12,14 @@ namespace {
 constexpr UINT32 kMtrrCap = 0xFE;
 constexpr UINT32 kDefType = 0x2FF;
 constexpr UINT64 kValid = 1ull << 11;
-constexpr UINT64 k36BitMask = (1ull << 36) - 1;
+constexpr UINT64 kAddressMask = (1ull << 40) - 1;  // the processor below has 40 address bits
 
-// A processor with MTRRs, write-combining and `pairs` variable ranges.
+// A processor with 40 address bits, MTRRs, write-combining and `pairs` variable ranges.
 void GiveMtrrs(unsigned pairs) {
   host::CpuModel& cpu = host::CurrentCpu();
   cpu.SetCpuid(1, 0, {0, 0, 0, 1u << 12});
+  cpu.SetCpuid(0x80000000, 0, {0x80000008, 0, 0, 0});
+  cpu.SetCpuid(0x80000008, 0, {40, 0, 0, 0});
   cpu.WriteMsr(kMtrrCap, (1ull << 10) | pairs);
   cpu.WriteMsr(kDefType, kValid | 6);
 }
@@ -48,7 +50,7 @@ TEST(WriteCombining, FrameBufferGetsOneRangeOnceAndDefaultsStay) {
   UiMarkFrameBufferWriteCombining();
   EXPECT_TRUE(mFrameBufferWriteCombined);
   EXPECT_EQ(Base(1), 0x80000000u | MtrrWriteCombining);
-  EXPECT_EQ(Mask(1), (~0x7FFFFFull & k36BitMask) | kValid);
+  EXPECT_EQ(Mask(1), (~0x7FFFFFull & kAddressMask) | kValid);
   EXPECT_EQ(host::CurrentCpu().ReadMsr(kDefType), kValid | 6);
 
   mode.FrameBufferBase = 0x90000000;
@@ -83,9 +85,9 @@ TEST(Mtrr, UnalignedRangeSplitsIntoAlignedPowersOfTwo) {
   // 4 MiB aligned, 12 MiB long: 4 MiB, then 8 MiB.
   ASSERT_EQ(MtrrSetMemoryType(0x80400000, 0xC00000, MtrrWriteCombining), EFI_SUCCESS);
   EXPECT_EQ(Base(0), 0x80400001u);
-  EXPECT_EQ(Mask(0), (~0x3FFFFFull & k36BitMask) | kValid);
+  EXPECT_EQ(Mask(0), (~0x3FFFFFull & kAddressMask) | kValid);
   EXPECT_EQ(Base(1), 0x80800001u);
-  EXPECT_EQ(Mask(1), (~0x7FFFFFull & k36BitMask) | kValid);
+  EXPECT_EQ(Mask(1), (~0x7FFFFFull & kAddressMask) | kValid);
   EXPECT_EQ(Mask(2), 0u);
 }
 

@@ -348,6 +348,12 @@ TEST_F(FatFileTest, FullVolumeReportsVolumeFullAndStaysConsistent) {
   size = 200 * 1024;
   EXPECT_EQ(file->Write(file, &size, big.data()), EFI_SUCCESS);
   file->Close(file);
+  // A write far past the end whose gap fits but whose data does not.
+  file = Open(u"\\FC", kRW);
+  ASSERT_EQ(file->SetPosition(file, 300 * 1024), EFI_SUCCESS);
+  size = big.size();
+  EXPECT_EQ(file->Write(file, &size, big.data()), EFI_VOLUME_FULL);
+  file->Close(file);
   CommandResult fsck = RunCommand("fsck.fat -n " + image.string());
   EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
 }

@@ -157,7 +157,7 @@ TEST_F(PartitionTest, BothGptHeadersDamagedGivesNoPartitions) {
   EXPECT_TRUE(FileSystems().empty());
 }
 
-TEST_F(PartitionTest, MbrDiskGetsChildrenWithMbrSignatures) {
+TEST_F(PartitionTest, MbrDiskGetsPrimaryAndLogicalChildrenWithMbrSignatures) {
   std::vector<uint8_t> image(32 << 20, 0);
   MASTER_BOOT_RECORD mbr{};
   const uint8_t signature[4] = {0x78, 0x56, 0x34, 0x12};
@@ -175,6 +175,22 @@ TEST_F(PartitionTest, MbrDiskGetsChildrenWithMbrSignatures) {
   }
   mbr.Signature = MBR_SIGNATURE;
   std::memcpy(image.data(), &mbr, sizeof(mbr));
+  // The extended partition holds two logical ones, chained by extended boot records.
+  auto writeEbr = [&](uint32_t at, uint32_t logicalStart, uint32_t logicalSize, uint32_t nextRelative) {
+    MASTER_BOOT_RECORD ebr{};
+    ebr.Partition[0].OSIndicator = 0x83;
+    MbrWriteUint32(ebr.Partition[0].StartingLBA, logicalStart);
+    MbrWriteUint32(ebr.Partition[0].SizeInLBA, logicalSize);
+    if (nextRelative) {
+      ebr.Partition[1].OSIndicator = 0x05;
+      MbrWriteUint32(ebr.Partition[1].StartingLBA, nextRelative);
+      MbrWriteUint32(ebr.Partition[1].SizeInLBA, 1000);
+    }
+    ebr.Signature = MBR_SIGNATURE;
+    std::memcpy(image.data() + size_t(at) * 512, &ebr, sizeof(ebr));
+  };
+  writeEbr(22528, 63, 2000, 2100);
+  writeEbr(22528 + 2100, 10, 500, 0);
   WriteHostFile(dir / "mbr.img", image);
   ASSERT_EQ(RunCommand("mkfs.fat -F 12 --offset=2048 " + (dir / "mbr.img").string() + " 10240").exitCode, 0);
 
@@ -182,11 +198,17 @@ TEST_F(PartitionTest, MbrDiskGetsChildrenWithMbrSignatures) {
   attachment.file = dir / "mbr.img";
   ASSERT_EQ(stack->AttachImage(attachment), EFI_SUCCESS);
   std::vector<Child> children = Children();
-  ASSERT_EQ(children.size(), 2u);  // the extended record is not a partition of its own
-  EXPECT_EQ(UINT64(children[0].node.PartitionNumber), 1u);
-  EXPECT_EQ(UINT64(children[0].node.PartitionStart), 2048u);
-  EXPECT_EQ(UINT64(children[0].node.PartitionSize), 20480u);
-  EXPECT_EQ(UINT64(children[1].node.PartitionNumber), 4u);
+  ASSERT_EQ(children.size(), 4u);  // the extended record is not a partition of its own
+  struct Expected {
+    UINT64 number, start, size;
+  };
+  const Expected expected[] = {{1, 2048, 20480}, {4, 30000, 5000}, {5, 22528 + 63, 2000}, {6, 22528 + 2110, 500}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(UINT64(children[i].node.PartitionNumber), expected[i].number);
+    EXPECT_EQ(UINT64(children[i].node.PartitionStart), expected[i].start);
+    EXPECT_EQ(UINT64(children[i].node.PartitionSize), expected[i].size);
+  }
   for (const Child& c : children) {
     EXPECT_EQ(c.node.MBRType, MBR_TYPE_PCAT);
     EXPECT_EQ(c.node.SignatureType, SIGNATURE_TYPE_MBR);
@@ -194,6 +216,31 @@ TEST_F(PartitionTest, MbrDiskGetsChildrenWithMbrSignatures) {
   }
   ASSERT_EQ(FileSystems().size(), 1u);
   EXPECT_EQ(FileSystems()[0], children[0].handle);
+}
+
+TEST_F(PartitionTest, BootCodeIsNotTakenForAPartitionTable) {
+  struct Case {
+    const char* what;
+    uint8_t bootIndicator;
+    uint32_t secondStart;
+  };
+  for (const Case& c : {Case{"boot indicator 0x3C", 0x3C, 40000}, Case{"overlapping records", 0x00, 3000}}) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    std::vector<uint8_t> image(32 << 20, 0);
+    MASTER_BOOT_RECORD mbr{};
+    mbr.Partition[0] = {c.bootIndicator, 0, 0, 0, 0x0C, 0, 0, 0, {0x00, 0x08, 0, 0}, {0x00, 0x50, 0, 0}};
+    mbr.Partition[1].OSIndicator = 0x83;
+    MbrWriteUint32(mbr.Partition[1].StartingLBA, c.secondStart);
+    MbrWriteUint32(mbr.Partition[1].SizeInLBA, 1000);
+    mbr.Signature = MBR_SIGNATURE;
+    std::memcpy(image.data(), &mbr, sizeof(mbr));
+    WriteHostFile(dir / "code.img", image);
+    host::ImageAttachment attachment;
+    attachment.file = dir / "code.img";
+    ASSERT_EQ(stack->AttachImage(attachment), EFI_SUCCESS);
+    EXPECT_TRUE(Children().empty());
+  }
 }
 
 TEST_F(PartitionTest, ReinstallingBlockIoRereadsTheTable) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/core/trace.h"
 #include "velk/audio_alert.h"
 
 namespace host {
@@ -21,6 +22,8 @@ AUDIO_ALERT_PROTOCOL gProtocol = {PlayFailure, PlaySuccess, PlayAlert};
 
 void AudioAlert::Play(AlertSound sound) {
   ++counts_[static_cast<size_t>(sound)];
+  static const char* const kNames[] = {"failure", "success", "alert"};
+  Platform::Current().TraceLog().Line("sound", kNames[static_cast<size_t>(sound)]);
   if (ringBell_) {
     std::fputc('\a', stderr);
     std::fflush(stderr);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/core/trace.h"
 #include "platform/host/cpu/cpu_model.h"
 
 namespace host {
@@ -26,10 +27,17 @@ UINT32 ExtendedCmos::PortRead(UINT16 port) const {
 }
 
 void ExtendedCmos::PortWrite(UINT16 port, UINT32 value) {
-  if (port == EXTENDED_CMOS_INDEX_PORT)
+  if (port == EXTENDED_CMOS_INDEX_PORT) {
     index_ = static_cast<UINT8>(value) & kIndexMask;
-  else
-    bytes_[index_] = static_cast<UINT8>(value);
+    return;
+  }
+  bytes_[index_] = static_cast<UINT8>(value);
+  Trace& trace = Platform::Current().TraceLog();
+  if (trace.Enabled()) {
+    char detail[32];
+    std::snprintf(detail, sizeof(detail), "%u = 0x%02X", index_, bytes_[index_]);
+    trace.Line("cmos-write", detail);
+  }
 }
 
 ExtendedCmos& InstallExtendedCmos(Platform& platform, const std::map<UINT8, UINT8>& initialBytes) {

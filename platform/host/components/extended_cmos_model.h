@@ -14,6 +14,8 @@ class ExtendedCmos {
  public:
   UINT8 Byte(UINT8 index) const { return bytes_[index % EXTENDED_CMOS_SIZE]; }
   void SetByte(UINT8 index, UINT8 value) { bytes_[index % EXTENDED_CMOS_SIZE] = value; }
+  // The whole bank, for a platform that keeps it across a reboot.
+  const std::array<UINT8, EXTENDED_CMOS_SIZE>& Bytes() const { return bytes_; }
 
   UINT32 PortRead(UINT16 port) const;
   void PortWrite(UINT16 port, UINT32 value);

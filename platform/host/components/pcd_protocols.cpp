@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "platform/host/components/pcd_service.h"
+#include "platform/host/core/trace.h"
 
 namespace host {
 namespace {
@@ -14,7 +16,15 @@ template <typename T> T GetValue(const EFI_GUID* space, UINTN token, PcdWidth wi
   return static_cast<T>(CurrentPcds().Get(space, token, width).value_or(0));
 }
 EFI_STATUS SetValue(const EFI_GUID* space, UINTN token, PcdWidth width, UINT64 value) {
-  return CurrentPcds().Set(space, token, width, value);
+  const EFI_STATUS status = CurrentPcds().Set(space, token, width, value);
+  Trace& trace = Platform::Current().TraceLog();
+  if (trace.Enabled()) {
+    char detail[64];
+    std::snprintf(detail, sizeof(detail), " 0x%llx = 0x%llx%s", static_cast<unsigned long long>(token),
+                  static_cast<unsigned long long>(value), EFI_ERROR(status) ? " refused" : "");
+    trace.Line("pcd-set", (space != nullptr ? trace.GuidName(*space) : std::string("default")) + detail);
+  }
+  return status;
 }
 
 // ---- PI form: every call names its token space -------------------------------------------

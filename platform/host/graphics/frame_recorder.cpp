@@ -17,7 +17,7 @@ FrameRecorder::FrameRecorder(const GraphicsOutput& output, std::filesystem::path
 }
 
 FrameRecorder::~FrameRecorder() {
-  if (output_.Generation() == writtenGeneration_) return;
+  if (failed_ || output_.Generation() == writtenGeneration_) return;
   try {
     WriteFrame(lastNow_);
   } catch (const std::exception& e) {
@@ -26,13 +26,20 @@ FrameRecorder::~FrameRecorder() {
 }
 
 std::optional<UINT64> FrameRecorder::NextDueTime() {
-  if (output_.Generation() == writtenGeneration_) return std::nullopt;
+  if (failed_ || output_.Generation() == writtenGeneration_) return std::nullopt;
   return lastWrite_ ? *lastWrite_ + minInterval_ : 0;
 }
 
 void FrameRecorder::Pump(UINT64 now) {
   lastNow_ = now;
-  if (output_.Generation() != writtenGeneration_) WriteFrame(now);
+  if (failed_ || output_.Generation() == writtenGeneration_) return;
+  // A frame that cannot be written must not end the boot: say so once and stop dumping.
+  try {
+    WriteFrame(now);
+  } catch (const std::exception& e) {
+    std::cerr << "frame dumps: " << e.what() << "; no further frames are written\n";
+    failed_ = true;
+  }
 }
 
 void FrameRecorder::WriteFrame(UINT64 now) {

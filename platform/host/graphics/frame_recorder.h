@@ -20,6 +20,7 @@ class FrameRecorder : public IdleSource {
   void Pump(UINT64 now) override;
 
   size_t FramesWritten() const { return framesWritten_; }
+  bool Failed() const { return failed_; }
 
  private:
   void WriteFrame(UINT64 now);
@@ -31,6 +32,7 @@ class FrameRecorder : public IdleSource {
   std::optional<UINT64> lastWrite_;
   UINT64 lastNow_ = 0;
   size_t framesWritten_ = 0;
+  bool failed_ = false;  // a write failed; recording has stopped
 };
 
 }  // namespace host

@@ -56,6 +56,7 @@ Window::~Window() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();  // the window is the process's only SDL user; this also ends SDL's D-Bus connection
 }
 
 std::optional<UINT64> Window::NextDueTime() {

@@ -66,24 +66,63 @@ std::vector<PartitionInfo> GptPartitions(const GptTable& table) {
   return result;
 }
 
-std::vector<PartitionInfo> MbrPartitions(const MASTER_BOOT_RECORD& mbr, const EFI_BLOCK_IO_MEDIA& media) {
+bool IsExtended(UINT8 type) { return type == EXTENDED_DOS_PARTITION || type == EXTENDED_LBA_PARTITION; }
+
+// A record's partition when it lies inside [areaStart, areaEnd], relative to `base`.
+std::optional<PartitionInfo> MbrPartition(const MBR_PARTITION_RECORD& r, UINT64 base, UINT64 areaStart, UINT64 areaEnd,
+                                          UINT32 number, const UINT8 (&signature)[4]) {
+  const UINT64 start = base + MbrReadUint32(r.StartingLBA), size = MbrReadUint32(r.SizeInLBA);
+  if (r.OSIndicator == 0 || size == 0 || MbrReadUint32(r.StartingLBA) == 0) return std::nullopt;
+  if (start < areaStart || start > areaEnd || size > areaEnd - start + 1) return std::nullopt;
+  PartitionInfo info{};
+  info.number = number;
+  info.startLba = start;
+  info.blocks = size;
+  info.format = MBR_TYPE_PCAT;
+  info.signatureType = SIGNATURE_TYPE_MBR;
+  std::memcpy(info.signature, signature, 4);
+  info.mbrType = r.OSIndicator;
+  return info;
+}
+
+// The primary partitions, then the logical ones of an extended partition (numbered from 5),
+// following its chain of extended boot records.
+std::vector<PartitionInfo> MbrPartitions(const MASTER_BOOT_RECORD& mbr, const EFI_BLOCK_IO_MEDIA& media,
+                                         const ReadDiskBytes& read) {
   std::vector<PartitionInfo> result;
+  // Boot code or a file system's boot sector is not a partition table: boot indicators other
+  // than 0 and 0x80, or overlapping records, say so.
+  for (const MBR_PARTITION_RECORD& r : mbr.Partition)
+    if (r.BootIndicator != 0x00 && r.BootIndicator != 0x80) return result;
+  std::optional<PartitionInfo> extended;
   for (UINT32 i = 0; i < MAX_MBR_PARTITIONS; ++i) {
-    const MBR_PARTITION_RECORD& r = mbr.Partition[i];
-    const UINT64 start = MbrReadUint32(r.StartingLBA), size = MbrReadUint32(r.SizeInLBA);
-    if (r.OSIndicator == 0 || size == 0 || r.OSIndicator == EXTENDED_DOS_PARTITION ||
-        r.OSIndicator == EXTENDED_LBA_PARTITION)
-      continue;
-    if (start == 0 || start > media.LastBlock || size > media.LastBlock - start + 1) continue;
-    PartitionInfo info{};
-    info.number = i + 1;
-    info.startLba = start;
-    info.blocks = size;
-    info.format = MBR_TYPE_PCAT;
-    info.signatureType = SIGNATURE_TYPE_MBR;
-    std::memcpy(info.signature, mbr.UniqueMbrSignature, 4);
-    info.mbrType = r.OSIndicator;
-    result.push_back(info);
+    std::optional<PartitionInfo> p = MbrPartition(mbr.Partition[i], 0, 1, media.LastBlock, i + 1, mbr.UniqueMbrSignature);
+    if (!p) continue;
+    if (IsExtended(p->mbrType)) {
+      if (!extended) extended = p;
+    } else {
+      result.push_back(*p);
+    }
+  }
+  std::vector<PartitionInfo> primaries = result;
+  if (extended) primaries.push_back(*extended);
+  for (size_t i = 0; i < primaries.size(); ++i)
+    for (size_t k = i + 1; k < primaries.size(); ++k)
+      if (primaries[i].startLba < primaries[k].startLba + primaries[k].blocks &&
+          primaries[k].startLba < primaries[i].startLba + primaries[i].blocks)
+        return {};
+  if (!extended) return result;
+  const UINT64 areaEnd = extended->startLba + extended->blocks - 1;
+  UINT64 ebr = extended->startLba;
+  for (UINT32 number = 5; number < 5 + 128; ++number) {  // a bound against looping chains
+    MASTER_BOOT_RECORD record;
+    if (EFI_ERROR(read(ebr * media.BlockSize, sizeof(record), &record)) || record.Signature != MBR_SIGNATURE) break;
+    if (auto logical = MbrPartition(record.Partition[0], ebr, ebr + 1, areaEnd, number, mbr.UniqueMbrSignature))
+      result.push_back(*logical);
+    const MBR_PARTITION_RECORD& link = record.Partition[1];
+    const UINT64 next = extended->startLba + MbrReadUint32(link.StartingLBA);
+    if (!IsExtended(link.OSIndicator) || next <= ebr || next > areaEnd) break;
+    ebr = next;
   }
   return result;
 }
@@ -102,7 +141,7 @@ PartitionScan ScanPartitions(const EFI_BLOCK_IO_MEDIA& media, const ReadDiskByte
   MASTER_BOOT_RECORD mbr;
   if (EFI_ERROR(read(0, sizeof(mbr), &mbr)) || mbr.Signature != MBR_SIGNATURE) return scan;
   if (!IsProtectiveMbr(mbr)) {
-    scan.partitions = MbrPartitions(mbr, media);
+    scan.partitions = MbrPartitions(mbr, media, read);
     return scan;
   }
   std::optional<GptTable> table = ReadGpt(media, read, 1);

@@ -72,8 +72,8 @@ class StorageStack {
   std::vector<std::unique_ptr<AttachedImage>> images_;
 };
 
-// Installs the storage stack on the platform. The stack must outlive every use of its
-// protocols and be destroyed before the platform.
+// Installs the storage stack on the platform; NULL when its protocols cannot be installed.
+// The stack must outlive every use of its protocols and be destroyed before the platform.
 std::unique_ptr<StorageStack> InstallStorageStack(Platform& platform);
 
 }  // namespace host

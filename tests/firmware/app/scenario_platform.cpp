@@ -90,7 +90,8 @@ void CheckPcd(CheckList& Check) {
   const EFI_GUID* piSpace = nullptr;
   const EFI_STATUS spaceStatus = pcd->GetNextTokenSpace(&space);
   const EFI_STATUS piSpaceStatus = piPcd->GetNextTokenSpace(&piSpace);
-  Check(spaceStatus == piSpaceStatus && (EFI_ERROR(spaceStatus) || (space != nullptr && *space == *piSpace)),
+  Check(spaceStatus == piSpaceStatus &&
+            (EFI_ERROR(spaceStatus) || (space != nullptr && piSpace != nullptr && *space == *piSpace)),
         "GetNextTokenSpace agrees between the two PCD protocols");
 }
 

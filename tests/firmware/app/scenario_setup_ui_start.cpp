@@ -1,12 +1,14 @@
 // Scenario "setup_ui_start": SetupUiDxe.efi loaded in real firmware installs its five
 // protocols on five new handles in order, and its string package list is in the
-// firmware's own HII database, where the firmware's HII string protocol serves it.
+// firmware's own HII database, where the firmware's HII string protocol serves it; the
+// load draws nothing.
 #include "lib/globals.h"
 #include "lib/hii.h"
 #include "lib/pool.h"
 #include "lib/unicode_string.h"
 #include "tests/firmware/app/image_loader.h"
 #include "tests/firmware/app/scenarios.h"
+#include "uefi/protocol/graphics_output.h"
 #include "uefi/protocol/hii_string.h"
 #include "velk/setup_ui_dialog.h"
 #include "velk/setup_ui_mode.h"
@@ -50,7 +52,8 @@ void CheckProtocolHandles(CheckList& Check) {
   for (UINTN i = 0; i < kProtocolCount; ++i) {
     PoolPtr<EFI_HANDLE> handles;
     UINTN count = 0;
-    const EFI_STATUS status = gBS->LocateHandleBuffer(ByProtocol, kProtocols[i].Guid, nullptr, &count, handles.OutParam());
+    const EFI_STATUS status =
+        gBS->LocateHandleBuffer(ByProtocol, kProtocols[i].Guid, nullptr, &count, handles.OutParam());
     HarnessLog("%a protocol: %r, %d handle(s)", kProtocols[i].Name, status, static_cast<int>(count));
     if (!Check(!EFI_ERROR(status) && count == 1, "protocol is installed on exactly one handle")) return;
     seen[i] = handles[0];
@@ -86,9 +89,33 @@ void CheckStringPackage(CheckList& Check) {
   CheckString(Check, strings, lists[0], "fr-FR", u"Valeur minimale = ");
 }
 
+UINTN HandleCount() {
+  PoolPtr<EFI_HANDLE> all;
+  UINTN count = 0;
+  return EFI_ERROR(gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, all.OutParam())) ? 0 : count;
+}
+
+// A checksum of the whole screen as GOP reads it back; 0 when it cannot be read.
+UINT64 ScreenChecksum() {
+  VOID* found = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, nullptr, &found))) return 0;
+  auto* gop = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL*>(found);
+  const UINTN width = gop->Mode->Info->HorizontalResolution, height = gop->Mode->Info->VerticalResolution;
+  auto pixels = PoolPtr<EFI_GRAPHICS_OUTPUT_BLT_PIXEL>::AllocateZeroed(width * height);
+  if (!pixels || EFI_ERROR(gop->Blt(gop, pixels.Get(), EfiBltVideoToBltBuffer, 0, 0, 0, 0, width, height, 0)))
+    return 0;
+  UINT64 sum = 1469598103934665603ull;
+  const auto* bytes = reinterpret_cast<const UINT8*>(pixels.Get());
+  for (UINTN i = 0; i < width * height * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL); ++i)
+    sum = (sum ^ bytes[i]) * 1099511628211ull;
+  return sum;
+}
+
 }  // namespace
 
 void RunSetupUiStartScenario(CheckList& Check) {
+  const UINTN handlesBefore = HandleCount();
+  const UINT64 screenBefore = ScreenChecksum();
   EFI_HANDLE image = nullptr;
   EFI_STATUS status = LoadDriverFromOwnVolume(u"\\velk\\SetupUiDxe.efi", &image);
   HarnessLog("LoadImage: %r", status);
@@ -96,6 +123,10 @@ void RunSetupUiStartScenario(CheckList& Check) {
   status = StartDriver(image);
   HarnessLog("StartImage: %r", status);
   if (!Check(status == EFI_SUCCESS, "SetupUiDxe's entry returns success")) return;
+  const UINTN handlesAfter = HandleCount();
+  HarnessLog("handles: %d before, %d after", static_cast<int>(handlesBefore), static_cast<int>(handlesAfter));
+  Check(handlesAfter == handlesBefore + 1 + kProtocolCount, "the image's handle and five protocol handles are new");
+  Check(screenBefore != 0 && ScreenChecksum() == screenBefore, "loading the driver draws nothing");
   CheckProtocolHandles(Check);
   CheckStringPackage(Check);
 }

@@ -192,8 +192,8 @@ EFI_STATUS EFIAPI FatFile::Delete(EFI_FILE_PROTOCOL* self) {
   if (file->isRoot_ || !file->writable_ || file->Volume().abandoned || file->Volume().ReadOnly())
     return EFI_WARN_DELETE_FAILURE;
   if (file->isDirectory_) {
-    Directory self_;
-    if (EFI_ERROR(Directory::Load(file->Volume(), FirstCluster(file->entry_), self_)) || !self_.IsEmpty())
+    Directory contents;
+    if (EFI_ERROR(Directory::Load(file->Volume(), FirstCluster(file->entry_), contents)) || !contents.IsEmpty())
       return EFI_WARN_DELETE_FAILURE;
   }
   Directory parent;
@@ -321,6 +321,7 @@ EFI_STATUS FatFile::WriteFile(UINTN* size, const VOID* buffer) {
     }
     if (EFI_ERROR(status)) {
       *size = 0;
+      SaveEntry();  // a zero-filled gap may have been added before the volume ran out
       Volume().Commit();
       return status;
     }

@@ -1,0 +1,107 @@
+// Merging the pointer devices into the loops' pointer state, and drawing the pointer image
+// over the presented screen.
+#include "lib/globals.h"
+#include "lib/pool.h"
+#include "setup_ui/core/screen.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/pointer_devices.h"
+#include "velk/input_pump.h"
+
+UI_SPIN_LOCK mInputLock = UI_SPIN_LOCK_RELEASED;
+UI_MOUSE_DATA mMouseData = {};
+UI_TOUCH_DATA mTouchData = {};
+
+namespace {
+
+UINT64 mImageX = 0;
+UINT64 mImageY = 0;
+BOOLEAN mImageShown = FALSE;
+
+// Lets every input device that needs driving deliver its input.
+VOID PumpInputDevices() {
+  UINTN count = 0;
+  EFI_HANDLE* handles = nullptr;
+  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &INPUT_PUMP_PROTOCOL_GUID, nullptr, &count, &handles))) return;
+  for (UINTN i = 0; i < count; ++i) {
+    VOID* interface = nullptr;
+    if (EFI_ERROR(gBS->HandleProtocol(handles[i], &INPUT_PUMP_PROTOCOL_GUID, &interface)) || interface == nullptr)
+      continue;
+    auto* pump = static_cast<INPUT_PUMP_PROTOCOL*>(interface);
+    if (pump->Pump != nullptr) pump->Pump(pump);
+  }
+  FreePool(handles);
+}
+
+BOOLEAN AnyHeldOrPending() {
+  return mMouseData.LeftHeld || mMouseData.LeftClickPending || mMouseData.RightHeld || mMouseData.RightClickPending ||
+         mTouchData.TouchActive || mTouchData.TapPending || mTouchData.AltActive || mTouchData.AltTapPending;
+}
+
+// Copies buttons and clicks into the state; the pending clicks are then consumed.
+VOID PublishButtons(UI_POINTER_STATE* state) {
+  UiAcquireSpinLock(&mInputLock);
+  state->PrimaryDown = mMouseData.LeftHeld || mTouchData.TouchActive;
+  state->PrimaryClick = mMouseData.LeftClickPending || mTouchData.TapPending;
+  state->SecondaryDown = mMouseData.RightHeld || mTouchData.AltActive;
+  state->SecondaryClick = mMouseData.RightClickPending || mTouchData.AltTapPending;
+  state->Dragging = state->PrimaryDown;
+  UiReleaseSpinLock(&mInputLock);
+  mMouseData.LeftClickPending = 0;
+  mMouseData.RightClickPending = 0;
+  mTouchData.TapPending = 0;
+  mTouchData.AltTapPending = 0;
+}
+
+}  // namespace
+
+EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen) {
+  if (State == nullptr || Screen == nullptr) return EFI_INVALID_PARAMETER;
+  PumpInputDevices();
+  UiPollRelativeDevices();
+  UiPollTouchDevices();
+  if (mMouseData.DeltaX == 0 && mMouseData.DeltaY == 0 && !AnyHeldOrPending()) return EFI_NOT_READY;
+  UiApplyTouchPosition(State, Screen);
+  if (!State->Absolute) UiApplyRelativeMovement(State, Screen);
+  if (AnyHeldOrPending()) PublishButtons(State);
+  return EFI_SUCCESS;
+}
+
+VOID UiResetPointer() {
+  if (mTextMode) return;
+  UiReleaseSpinLock(&mInputLock);
+  mMouseData = {};
+}
+
+EFI_STATUS UiDrawPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen) {
+  if (State == nullptr || Screen == nullptr) return EFI_INVALID_PARAMETER;
+  if (mTextMode) return EFI_NOT_READY;
+  UiRepaintPointerRect(Screen, State->X, State->Y, UI_POINTER_WIDTH, UI_POINTER_HEIGHT, TRUE, State->X, State->Y);
+  return EFI_SUCCESS;
+}
+
+BOOLEAN UiPointerImagePosition(UINT64* X, UINT64* Y) {
+  *X = mImageX;
+  *Y = mImageY;
+  return mImageShown;
+}
+
+VOID UiNotePointerImage(UINT64 X, UINT64 Y, BOOLEAN Shown) {
+  mImageX = X;
+  mImageY = Y;
+  mImageShown = Shown;
+}
+
+VOID UiRepaintPointerRect(const UI_BITMAP* Screen, UINT64 Column, UINT64 Row, UINT64 Width, UINT64 Height,
+                          BOOLEAN ShowImage, UINT64 PointerColumn, UINT64 PointerRow) {
+  if (Screen->Pixels == nullptr || Column >= Screen->Width || Row >= Screen->Height) return;
+  const UINT32 width = static_cast<UINT32>(velk::min<UINT64>(Width, Screen->Width - Column));
+  const UINT32 height = static_cast<UINT32>(velk::min<UINT64>(Height, Screen->Height - Row));
+  UI_BITMAP patch = {};
+  if (EFI_ERROR(UiAllocateBitmap(&patch, height, width)) || patch.Pixels == nullptr) return;
+  // Only the part inside the screen is read from the back buffer.
+  UiGrabRegion(&patch, Screen, static_cast<UINT32>(Row), static_cast<UINT32>(Column));
+  if (ShowImage)
+    UiBlendBitmap(&patch, &mPointerImage, static_cast<UINT32>(PointerRow - Row), static_cast<UINT32>(PointerColumn - Column));
+  UiPresent(FALSE, patch.Pixels, 0, 0, Column, Row, width, height, width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+  UiFreeBitmap(&patch);
+}
