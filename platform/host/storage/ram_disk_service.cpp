@@ -39,9 +39,6 @@ EFI_STATUS EFIAPI RamDiskService::Register(UINT64 base, UINT64 size, EFI_GUID* t
   disk->memory = store.get();
   disk->device = std::make_unique<BlockDevice>(std::move(store), FixedMedia(size, 512, false, false));
 
-  VOID* copy = nullptr;
-  if (EFI_ERROR(self->bs_->AllocatePool(EfiBootServicesData, disk->path.size(), &copy))) return EFI_OUT_OF_RESOURCES;
-  std::memcpy(copy, disk->path.data(), disk->path.size());
   EFI_BOOT_SERVICES* bs = self->bs_;
   EFI_STATUS status =
       bs->InstallProtocolInterface(&disk->handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, AsDevicePath(disk->path));
@@ -51,14 +48,13 @@ EFI_STATUS EFIAPI RamDiskService::Register(UINT64 base, UINT64 size, EFI_GUID* t
   if (!EFI_ERROR(status))
     status = bs->InstallProtocolInterface(&disk->handle, &EFI_DISK_IO_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
                                           disk->device->DiskIo());
-  if (EFI_ERROR(status)) {
-    bs->FreePool(copy);
-    return status;
-  }
+  if (EFI_ERROR(status)) return status;
   EFI_HANDLE handle = disk->handle;
   self->disks_.push_back(std::move(disk));
   bs->ConnectController(handle, nullptr, nullptr, TRUE);
-  *devicePath = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(copy);
+  // As in firmware, the caller gets the path installed on the disk's handle: it belongs to
+  // the RAM disk and lives as long as the registration.
+  *devicePath = AsDevicePath(self->disks_.back()->path);
   return EFI_SUCCESS;
 }
 
