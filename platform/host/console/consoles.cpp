@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "velk/text_console_request.h"
+#include "platform/host/core/device_path_util.h"
 
 namespace host {
 namespace {
@@ -12,17 +13,6 @@ constexpr EFI_GUID kConsoleInDeviceGuid = {
     0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x01}};
 constexpr EFI_GUID kConsoleOutDeviceGuid = {
     0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x02}};
-constexpr UINT8 kHardwareDevicePathType = 0x01;
-constexpr UINT8 kVendorHardwareSubtype = 0x04;
-
-std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor) {
-  constexpr UINT8 kNodeLength = sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(EFI_GUID);
-  std::vector<UINT8> path = {kHardwareDevicePathType, kVendorHardwareSubtype, kNodeLength, 0};
-  const auto* bytes = reinterpret_cast<const UINT8*>(&vendor);
-  path.insert(path.end(), bytes, bytes + sizeof(EFI_GUID));
-  path.insert(path.end(), {0x7F, 0xFF, sizeof(EFI_DEVICE_PATH_PROTOCOL), 0});
-  return path;
-}
 
 }  // namespace
 

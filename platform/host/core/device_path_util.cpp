@@ -113,4 +113,15 @@ std::optional<std::u16string> LastFilePathName(const EFI_DEVICE_PATH_PROTOCOL* p
   return name;
 }
 
+std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor) {
+  constexpr UINT8 kHardwareDevicePathType = 0x01;
+  constexpr UINT8 kVendorHardwareSubtype = 0x04;
+  constexpr UINT8 kNodeLength = sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(EFI_GUID);
+  std::vector<UINT8> path = {kHardwareDevicePathType, kVendorHardwareSubtype, kNodeLength, 0};
+  const auto* bytes = reinterpret_cast<const UINT8*>(&vendor);
+  path.insert(path.end(), bytes, bytes + sizeof(EFI_GUID));
+  path.insert(path.end(), {kEndDevicePathType, kEndEntireDevicePathSubtype, sizeof(EFI_DEVICE_PATH_PROTOCOL), 0});
+  return path;
+}
+
 }  // namespace host

@@ -22,6 +22,9 @@ size_t NodeLength(const EFI_DEVICE_PATH_PROTOCOL* node);
 // Bytes of the whole path including its end node; 0 when it is malformed (a node shorter
 // than its header, or no end node within kMaxDevicePathBytes).
 size_t DevicePathSize(const EFI_DEVICE_PATH_PROTOCOL* path);
+// A path made of one vendor-defined hardware node with the vendor GUID, then the end node:
+// the device path of a platform device that has no bus of its own.
+std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor);
 // A path made of one file-path node naming `file`, then the end node.
 std::vector<UINT8> FilePathDevicePath(const std::filesystem::path& file);
 // The name in the last file-path node of a well-formed path.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "uefi/protocol/graphics_output.h"
+#include "platform/host/core/device_path_util.h"
 
 namespace host {
 namespace {
@@ -11,19 +12,8 @@ namespace {
 // Vendor-defined hardware device-path nodes name the two devices.
 constexpr EFI_GUID kMouseDeviceGuid = {0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x10}};
 constexpr EFI_GUID kTouchDeviceGuid = {0x5a7f1c20, 0x3e4b, 0x4d61, {0x9b, 0x2e, 0x61, 0x0c, 0x4f, 0x8a, 0x11, 0x11}};
-constexpr UINT8 kHardwareDevicePathType = 0x01;
-constexpr UINT8 kVendorHardwareSubtype = 0x04;
 constexpr UINT32 kDefaultScreenWidth = 1024;
 constexpr UINT32 kDefaultScreenHeight = 768;
-
-std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor) {
-  constexpr UINT8 kNodeLength = sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(EFI_GUID);
-  std::vector<UINT8> path = {kHardwareDevicePathType, kVendorHardwareSubtype, kNodeLength, 0};
-  const auto* bytes = reinterpret_cast<const UINT8*>(&vendor);
-  path.insert(path.end(), bytes, bytes + sizeof(EFI_GUID));
-  path.insert(path.end(), {0x7F, 0xFF, sizeof(EFI_DEVICE_PATH_PROTOCOL), 0});
-  return path;
-}
 
 // The device coordinate whose scaled pixel (raw * pixels / range, truncated) is `pixel`:
 // the smallest one, but never 0, which a reader takes for "no position on this axis".
