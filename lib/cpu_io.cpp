@@ -60,7 +60,7 @@ UINT64 AsmWriteMsr64(UINT32 Index, UINT64 Value) {
 
 namespace {
 
-constinit ProtocolCache mCpuAccess = {&VELK_CPU_ACCESS_PROTOCOL_GUID, nullptr, nullptr};
+constinit ProtocolCache mCpuAccess = {&VELK_CPU_ACCESS_PROTOCOL_GUID};
 
 VELK_CPU_ACCESS_PROTOCOL* Cpu() { return LocateCached<VELK_CPU_ACCESS_PROTOCOL>(mCpuAccess); }
 

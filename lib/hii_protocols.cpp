@@ -3,10 +3,10 @@
 #include "lib/protocol_cache.h"
 
 namespace {
-constinit ProtocolCache mDatabase = {&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, nullptr};
-constinit ProtocolCache mString = {&EFI_HII_STRING_PROTOCOL_GUID, nullptr, nullptr};
-constinit ProtocolCache mConfigRouting = {&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID, nullptr, nullptr};
-constinit ProtocolCache mFormBrowser2 = {&EFI_FORM_BROWSER2_PROTOCOL_GUID, nullptr, nullptr};
+constinit ProtocolCache mDatabase = {&EFI_HII_DATABASE_PROTOCOL_GUID};
+constinit ProtocolCache mString = {&EFI_HII_STRING_PROTOCOL_GUID};
+constinit ProtocolCache mConfigRouting = {&EFI_HII_CONFIG_ROUTING_PROTOCOL_GUID};
+constinit ProtocolCache mFormBrowser2 = {&EFI_FORM_BROWSER2_PROTOCOL_GUID};
 }  // namespace
 
 EFI_HII_DATABASE_PROTOCOL* HiiDatabase() { return LocateCached<EFI_HII_DATABASE_PROTOCOL>(mDatabase); }

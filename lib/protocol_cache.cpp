@@ -4,10 +4,10 @@
 
 VOID* LocateCachedProtocol(ProtocolCache& Cache) {
   if (gBS == nullptr) return nullptr;
-  if (Cache.owner == gBS && Cache.interface != nullptr) return Cache.interface;
+  if (Cache.generation == gLibGeneration && Cache.interface != nullptr) return Cache.interface;
   VOID* interface = nullptr;
   if (EFI_ERROR(gBS->LocateProtocol(Cache.guid, nullptr, &interface))) interface = nullptr;
-  Cache.owner = gBS;
+  Cache.generation = gLibGeneration;
   Cache.interface = interface;
   return interface;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constinit ProtocolCache mStatusCodeProtocol = {&EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, nullptr, nullptr};
+constinit ProtocolCache mStatusCodeProtocol = {&EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID};
 constinit const EFI_GUID* mCallerId = nullptr;
 
 bool IsReported(EFI_STATUS_CODE_TYPE type) {

@@ -50,7 +50,6 @@ class RamDiskVolumeTest : public StorageTest {
     EFI_DEVICE_PATH_PROTOCOL* remaining = path;
     EFI_HANDLE handle = nullptr;
     EXPECT_EQ(bs->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &handle), EFI_SUCCESS);
-    bs->FreePool(path);
     RECOVERY_BLOCK_DEVICE device{};
     EXPECT_EQ(OpenRecoveryBlockDevice(handle, &device), EFI_SUCCESS);
     return device;

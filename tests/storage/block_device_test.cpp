@@ -98,11 +98,14 @@ TEST_F(RamDiskServiceTest, RegisterMakesAMemoryBlockDeviceWithARamDiskNode) {
   EXPECT_EQ(memory[5 * 512], 0x42);
 
   EXPECT_EQ(RamDisk()->Register(base + 4096, 4096, &type, nullptr, &remaining), EFI_ALREADY_STARTED);
+  // The returned path is the one installed on the disk's handle: it goes with the disk.
+  std::vector<uint8_t> pathCopy(reinterpret_cast<uint8_t*>(path),
+                                reinterpret_cast<uint8_t*>(path) + GetDevicePathSize(path));
+  auto* copy = reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(pathCopy.data());
   ASSERT_EQ(RamDisk()->Unregister(path), EFI_SUCCESS);
-  remaining = path;
+  remaining = copy;
   EXPECT_NE(bs->LocateDevicePath(&EFI_BLOCK_IO_PROTOCOL_GUID, &remaining, &handle), EFI_SUCCESS);
-  EXPECT_EQ(RamDisk()->Unregister(path), EFI_NOT_FOUND);
-  bs->FreePool(path);
+  EXPECT_EQ(RamDisk()->Unregister(copy), EFI_NOT_FOUND);
 }
 
 TEST_F(RamDiskServiceTest, RegisterRejectsBadRanges) {
