@@ -60,18 +60,19 @@ endfunction()
 set(VELK_DRIVER_DIR ${CMAKE_BINARY_DIR}/drivers)
 set_property(GLOBAL PROPERTY VELK_DRIVERS "")
 
-# velk_add_driver(NAME [TEST_DRIVER | BUILD_RULE_PROBE] SOURCES ...)
+# velk_add_driver(NAME [TEST_DRIVER | BUILD_RULE_PROBE] SOURCES ... [LIBS ...])
 # Builds NAME.so in build/drivers (its own copy of lib/, only the entry point exported,
 # -nostdlib and --no-undefined) and NAME_code, a static library of the same sources for tests.
+# LIBS: firmware static libraries (module libraries of a driver) linked in before lib/.
 # TEST_DRIVER: a driver image of the tests, built into build/test-drivers so that
 # `velk-sim boot` does not load it, and not one of the product's drivers (VELK_DRIVERS).
 # BUILD_RULE_PROBE: a deliberately broken driver, built only by the test that expects it to fail.
 function(velk_add_driver name)
-  cmake_parse_arguments(ARG "TEST_DRIVER;BUILD_RULE_PROBE" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_DRIVER;BUILD_RULE_PROBE" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name}_objs OBJECT ${ARG_SOURCES})
   velk_firmware_target(${name}_objs)
   add_library(${name}_code STATIC $<TARGET_OBJECTS:${name}_objs>)
-  target_link_libraries(${name}_code PUBLIC velk_fwlib)
+  target_link_libraries(${name}_code PUBLIC ${ARG_LIBS} velk_fwlib)
   target_include_directories(${name}_code PUBLIC ${VELK_FW_INCLUDE_DIRS})
   add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objs>)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${VELK_DRIVER_DIR}
@@ -80,7 +81,8 @@ function(velk_add_driver name)
   # EfiDriverEntryPoint stays exported.
   target_link_options(${name} PRIVATE -nostdlib -Wl,--no-undefined -Wl,--exclude-libs,libvelk_fwlib.a:libvelk_fwcrt.a
                       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/driver.map)
-  target_link_libraries(${name} PRIVATE -Wl,--whole-archive velk_fwentry -Wl,--no-whole-archive velk_fwlib velk_fwcrt)
+  target_link_libraries(${name} PRIVATE -Wl,--whole-archive velk_fwentry -Wl,--no-whole-archive
+                        ${ARG_LIBS} velk_fwlib velk_fwcrt)
   if(VELK_SANITIZE)
     target_link_libraries(${name} PRIVATE -lasan -lubsan)
   endif()

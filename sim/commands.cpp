@@ -9,6 +9,7 @@
 #include "sim/graphics_requests.h"
 #include "sim/hii_command.h"
 #include "sim/machine.h"
+#include "sim/status_text.h"
 
 namespace sim {
 namespace {
@@ -83,6 +84,23 @@ const char* ResetName(EFI_RESET_TYPE type) {
   }
 }
 
+// A boot ends the run unless it reset with reboots left (a shutdown always ends it).
+bool EndsTheRun(const BootOutcome& outcome, unsigned boot, unsigned reboots) {
+  return outcome.end != BootOutcome::End::Reset || boot > reboots || outcome.resetType == EfiResetShutdown;
+}
+
+// Saves the RAM disk of the boot that ends the run; false (with the reason on `err`) when
+// it cannot.
+bool SaveRamDisk(Machine& machine, const std::filesystem::path& file, std::ostream& err) {
+  const EFI_STATUS status = machine.Storage().SaveRamDisk(file);
+  if (!EFI_ERROR(status)) return true;
+  err << "velk-sim: --save-ramdisk " << file.string() << ": "
+      << (status == EFI_NOT_FOUND ? std::string("no RAM disk was registered in the last boot of the run")
+                                  : "the image cannot be written (" + StatusName(status) + ")")
+      << "\n";
+  return false;
+}
+
 constexpr int kExitInputExhausted = 3;
 const char* const kInputExhaustedMessage = "velk-sim: the input script ran out while the firmware waited for input\n";
 
@@ -98,6 +116,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
     std::ostringstream deferred;
     std::ostream& log = o.textMode ? deferred : out;
     BootOutcome outcome;
+    bool saved = true;
     {
       Machine machine(setup, log);
       StartGraphicsRequests(machine.Platform(), o, err);
@@ -109,19 +128,23 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
             << " scripted pointer or touch events had no pointer device to go to\n";
       FinishGraphicsRequests(machine.Platform(), o, err);
       if (outcome.end == BootOutcome::End::Reset) setup.script = machine.RemainingScript();
+      if (!o.saveRamDiskFile.empty() && EndsTheRun(outcome, boot, o.reboots))
+        saved = SaveRamDisk(machine, o.saveRamDiskFile, err);
     }
     out << deferred.str();
+    int status = 0;
     switch (outcome.end) {
       case BootOutcome::End::InputExhausted:
         err << kInputExhaustedMessage;
-        return kExitInputExhausted;
+        status = kExitInputExhausted;
+        break;
       case BootOutcome::End::Normal:
-        return 0;
+        break;
       case BootOutcome::End::Reset:
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
-        if (boot > o.reboots || outcome.resetType == EfiResetShutdown) return 0;
         break;
     }
+    if (EndsTheRun(outcome, boot, o.reboots)) return saved ? status : 1;
   }
 }
 

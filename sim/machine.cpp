@@ -37,6 +37,7 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});
   host::InstallHiiServices(*platform_);
   storage_ = host::InstallStorageStack(*platform_);
+  if (!storage_) throw std::runtime_error("the storage stack cannot be installed");
   AttachVolumes();
   SetUpLanguages(setup.language);
   input_ = std::make_unique<host::ScriptedInput>(setup.script, platform_->Now(), consoles_->Keys());
@@ -60,13 +61,14 @@ Machine::~Machine() {
 
 void Machine::AttachVolumes() {
   for (const VolumeDescription& volume : setup_.description.volumes) {
-    host::ImageAttachment attachment;
-    attachment.file = volume.image;
-    attachment.readOnly = volume.readOnly;
-    attachment.removable = volume.removable;
-    if (EFI_STATUS s = storage_->AttachImage(attachment); EFI_ERROR(s))
-      throw std::runtime_error("volume " + volume.image.string() + " cannot be attached: " +
-                               (s == EFI_NOT_FOUND ? std::string("cannot open the file") : StatusName(s)));
+    if (EFI_STATUS s = storage_->AttachImage(volume); EFI_ERROR(s)) {
+      const std::string why =
+          s == EFI_NOT_FOUND ? "cannot open the file"
+          : s == EFI_INVALID_PARAMETER
+              ? "it is empty or not a whole number of " + std::to_string(volume.blockSize) + "-byte blocks"
+              : StatusName(s);
+      throw std::runtime_error("volume " + volume.file.string() + " cannot be attached: " + why);
+    }
   }
 }
 

@@ -55,6 +55,7 @@ class Machine {
   // What the platform models (graphics mode, PCDs) are configured from.
   const PlatformDescription& Description() const { return setup_.description; }
   host::Consoles& Consoles() { return *consoles_; }
+  host::StorageStack& Storage() { return *storage_; }
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }

@@ -79,6 +79,8 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.driversDir = value();
     } else if (arg == "--reboots") {
       o.reboots = static_cast<unsigned>(number(100));
+    } else if (arg == "--save-ramdisk") {
+      o.saveRamDiskFile = value();
     } else if (arg == "--guid") {
       o.guid = value();
     } else if (arg == "--attrs") {
@@ -96,6 +98,7 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (o.command.empty()) throw UsageError("no command given (boot, vars or hii; velk-sim --help explains them)");
   if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
     throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
+  if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
   return o;
 }
 
@@ -151,6 +154,9 @@ Options
   --drivers DIR         Where the driver images (*.so) are (default: the build's drivers/).
   --reboots N           After a reset, boot again up to N times with the non-volatile variables
                         kept and the volatile ones gone (default 0).
+  --save-ramdisk FILE   boot: at the end of the run (a normal end, a reset that ends it, or the
+                        input running out) write the RAM disk registered last to FILE, a sparse
+                        disk image; fails (status 1) when the run registered no RAM disk.
   --help                This text.
 
 Exit status

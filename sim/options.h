@@ -34,6 +34,7 @@ struct SimOptions {
   std::filesystem::path traceFile;
   std::filesystem::path driversDir;
   unsigned reboots = 0;
+  std::filesystem::path saveRamDiskFile;  // boot: the RAM disk of the run, saved at its end
 
   // vars.
   std::optional<std::string> guid;

@@ -1,10 +1,12 @@
 #include "sim/platform_description.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "platform/host/core/rtc.h"
+#include "platform/host/variables/guid_parse.h"
 
 namespace sim {
 namespace {
@@ -44,6 +46,100 @@ void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> kn
   }
 }
 
+// An unsigned integer member no larger than `max`; nullopt when absent.
+std::optional<UINT64> Unsigned(const json& object, const char* key, UINT64 max, const std::string& where) {
+  if (!object.contains(key)) return std::nullopt;
+  const json& v = object[key];
+  if (!v.is_number_unsigned() || v.get<UINT64>() > max)
+    throw DescriptionError(where + key + ": expected a number from 0 to " + std::to_string(max));
+  return v.get<UINT64>();
+}
+
+UINT32 BlockSize(const json& volume, const std::string& where) {
+  const UINT64 size = Unsigned(volume, "blockSize", 65536, where).value_or(512);
+  if (size < 512 || (size & (size - 1)))
+    throw DescriptionError(where + "blockSize: expected a power of two from 512 to 65536");
+  return static_cast<UINT32>(size);
+}
+
+// A 32-bit MBR disk signature as hex ("0x1234ABCD"), stored little-endian.
+std::optional<std::array<UINT8, 16>> MbrSignature(const std::string& text) {
+  const std::string digits = text.starts_with("0x") || text.starts_with("0X") ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return std::nullopt;
+  const UINT32 value = static_cast<UINT32>(std::stoul(digits, nullptr, 16));
+  std::array<UINT8, 16> signature{};
+  for (int i = 0; i < 4; ++i) signature[i] = static_cast<UINT8>(value >> (8 * i));
+  return signature;
+}
+
+// The hard-drive node of a single-partition image. A GPT partition is signed by a GUID,
+// an MBR one by the disk's 32-bit signature.
+host::PartitionNodeFields Partition(const json& p, const std::string& where) {
+  if (!p.is_object()) throw DescriptionError(where + "expected an object");
+  RefuseUnknownKeys(p, {"number", "startLba", "format", "signature"}, where);
+  host::PartitionNodeFields fields;
+  fields.number = static_cast<UINT32>(Unsigned(p, "number", 0xFFFFFFFFu, where).value_or(fields.number));
+  if (fields.number == 0) throw DescriptionError(where + "number: partitions are numbered from 1");
+  fields.startLba = Unsigned(p, "startLba", UINT64_MAX, where).value_or(fields.startLba);
+  std::string format = "gpt";
+  if (p.contains("format")) format = p["format"].is_string() ? p["format"].get<std::string>() : "";
+  if (format != "gpt" && format != "mbr") throw DescriptionError(where + "format: expected \"gpt\" or \"mbr\"");
+  const bool gpt = format == "gpt";
+  fields.format = gpt ? 2 : 1;
+  fields.signatureType = gpt ? 2 : 1;
+  if (!p.contains("signature")) return fields;
+  const json& signature = p["signature"];
+  const std::string text = signature.is_string() ? signature.get<std::string>() : "";
+  if (gpt) {
+    auto guid = host::ParseGuid(text);
+    if (!guid) throw DescriptionError(where + "signature: a GPT partition's signature is a GUID");
+    std::memcpy(fields.signature.data(), &*guid, sizeof(EFI_GUID));
+  } else {
+    auto mbr = MbrSignature(text);
+    if (!mbr) throw DescriptionError(where + "signature: an MBR partition's signature is 32-bit hex (\"0x1234ABCD\")");
+    fields.signature = *mbr;
+  }
+  return fields;
+}
+
+VolumeDescription ParseVolume(const json& v, const std::string& where, const std::filesystem::path& baseDir) {
+  if (!v.is_object() || !v.contains("image") || !v["image"].is_string())
+    throw DescriptionError(where + "expected {\"image\": \"file\"}");
+  RefuseUnknownKeys(v, {"image", "readOnly", "removable", "blockSize", "pci", "usb", "partition"}, where);
+  VolumeDescription volume;
+  std::filesystem::path image = v["image"].get<std::string>();
+  volume.file = image.is_absolute() ? image : baseDir / image;
+  for (auto [key, flag] : {std::pair{"readOnly", &volume.readOnly}, std::pair{"removable", &volume.removable}}) {
+    if (!v.contains(key)) continue;
+    if (!v[key].is_boolean()) throw DescriptionError(where + key + ": expected true or false");
+    *flag = v[key].get<bool>();
+  }
+  volume.blockSize = BlockSize(v, where);
+  if (v.contains("pci")) {
+    const json& pci = v["pci"];
+    const std::string at = where + "pci.";
+    if (!pci.is_object()) throw DescriptionError(where + "pci: expected {\"device\": N, \"function\": N}");
+    RefuseUnknownKeys(pci, {"device", "function"}, where + "pci: ");
+    volume.pciDevice = static_cast<UINT8>(Unsigned(pci, "device", 31, at).value_or(volume.pciDevice));
+    volume.pciFunction = static_cast<UINT8>(Unsigned(pci, "function", 7, at).value_or(volume.pciFunction));
+  }
+  if (v.contains("usb")) {
+    const json& usb = v["usb"];
+    if (!usb.is_array()) throw DescriptionError(where + "usb: expected an array of {\"port\": N, \"interface\": N}");
+    for (size_t i = 0; i < usb.size(); ++i) {
+      const std::string item = where + "usb[" + std::to_string(i) + "]";
+      if (!usb[i].is_object() || !usb[i].contains("port"))
+        throw DescriptionError(item + ": expected {\"port\": N, \"interface\": N}");
+      RefuseUnknownKeys(usb[i], {"port", "interface"}, item + ": ");
+      volume.usbNodes.emplace_back(static_cast<UINT8>(*Unsigned(usb[i], "port", 255, item + ".")),
+                                   static_cast<UINT8>(Unsigned(usb[i], "interface", 255, item + ".").value_or(0)));
+    }
+  }
+  if (v.contains("partition")) volume.partition = Partition(v["partition"], where + "partition: ");
+  return volume;
+}
+
 }  // namespace
 
 PlatformDescription ParsePlatformDescription(std::string_view text, const std::filesystem::path& baseDir) {
@@ -71,22 +167,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   if (doc.contains("volumes")) {
     const json& volumes = doc["volumes"];
     if (!volumes.is_array()) throw DescriptionError("volumes: expected an array");
-    for (size_t i = 0; i < volumes.size(); ++i) {
-      const json& v = volumes[i];
-      const std::string where = "volumes[" + std::to_string(i) + "]: ";
-      if (!v.is_object() || !v.contains("image") || !v["image"].is_string())
-        throw DescriptionError(where + "expected {\"image\": \"file\"}");
-      RefuseUnknownKeys(v, {"image", "readOnly", "removable"}, where);
-      VolumeDescription volume;
-      std::filesystem::path image = v["image"].get<std::string>();
-      volume.image = image.is_absolute() ? image : baseDir / image;
-      for (auto [key, flag] : {std::pair{"readOnly", &volume.readOnly}, std::pair{"removable", &volume.removable}}) {
-        if (!v.contains(key)) continue;
-        if (!v[key].is_boolean()) throw DescriptionError(where + key + ": expected true or false");
-        *flag = v[key].get<bool>();
-      }
-      d.volumes.push_back(volume);
-    }
+    for (size_t i = 0; i < volumes.size(); ++i)
+      d.volumes.push_back(ParseVolume(volumes[i], "volumes[" + std::to_string(i) + "]: ", baseDir));
   }
   if (doc.contains("pcds")) {
     const json& pcds = doc["pcds"];

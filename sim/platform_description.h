@@ -5,7 +5,13 @@
 //     "startTime": "2026-01-01T00:00:00",            the real-time clock at boot
 //     "volumes":   [{"image": "disk.img",            disk images for the storage stack,
 //                    "readOnly": false,              relative to the file's folder
-//                    "removable": false}],
+//                    "removable": false,
+//                    "blockSize": 512,               bytes, a power of two from 512 to 65536
+//                    "pci": {"device": 23, "function": 0},        PciRoot(0)/Pci(device,function)
+//                    "usb": [{"port": 2, "interface": 0}],        then these USB nodes
+//                    "partition": {"number": 1, "startLba": 2048, an image holding one partition:
+//                                  "format": "gpt",               its hard-drive node ("gpt" or
+//                                  "signature": "GUID"}}],        "mbr" with a "0x1234ABCD" signature)
 //     "pcds":      {"PcdName": 1, "Other": "text"}   platform configuration values
 //   }
 #pragma once
@@ -16,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/storage/storage_stack.h"
 #include "uefi/uefi.h"
 
 namespace sim {
@@ -25,11 +32,8 @@ class DescriptionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct VolumeDescription {
-  std::filesystem::path image;
-  bool readOnly = false;
-  bool removable = false;
-};
+// A volume is described by exactly what the storage stack attaches.
+using VolumeDescription = host::ImageAttachment;
 
 struct PlatformDescription {
   UINT32 graphicsWidth = 1024;

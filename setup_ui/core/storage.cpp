@@ -65,11 +65,9 @@ UI_STORAGE* FindByVarStoreId(UINT16 VarStoreId, bool CompareHandle, EFI_HII_HAND
   return nullptr;
 }
 
-// Name and buffer of a new store, then its configuration strings and values. Stops at the
-// first allocation that fails.
-EFI_STATUS FillNewStorage(UI_STORAGE* Storage, const UI_STORAGE_FORM_SET* FormSet, const CHAR16* Name) {
-  Storage->Name = static_cast<CHAR16*>(AllocateCopyPool(StrSize(Name), Name));
-  if (Storage->Name == nullptr) return EFI_OUT_OF_RESOURCES;
+// Buffer, configuration strings and values of a new store. Stops at the first allocation
+// that fails.
+EFI_STATUS FillNewStorage(UI_STORAGE* Storage, const UI_STORAGE_FORM_SET* FormSet) {
   if (Storage->Size == 0) return EFI_SUCCESS;  // nothing to hold, so nothing to ask or submit
   Storage->Buffer = static_cast<UINT8*>(AllocateZeroPool(static_cast<UINTN>(Storage->Size)));
   if (Storage->Buffer == nullptr) return EFI_OUT_OF_RESOURCES;
@@ -101,8 +99,9 @@ EFI_STATUS UiCreateStorage(const UI_STORAGE_FORM_SET* FormSet, const EFI_IFR_VAR
   storage->Size = size;
   storage->HiiHandle = FormSet->HiiHandle;
   storage->Global = IsSetupClass(FormSet->Class);
+  storage->Name = name.Release();
   InitializeListHead(&storage->Links);
-  const EFI_STATUS filled = FillNewStorage(storage, FormSet, name.Get());
+  const EFI_STATUS filled = FillNewStorage(storage, FormSet);
   const EFI_STATUS linked = AddLink(storage, FormSet, varStoreId);
   InsertTailList(&mStorageList, &storage->Link);
   return EFI_ERROR(filled) ? filled : linked;

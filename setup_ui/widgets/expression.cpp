@@ -19,7 +19,6 @@ class ExpressionStack {
     *Value = mExpressionStack[--count_];
     return true;
   }
-  bool IsEmpty() const { return count_ == 0; }
 
  private:
   UINT32 count_ = 0;

@@ -75,3 +75,15 @@ def read_png(path):
     if depth != 8 or channels is None or interlace != 0:
         raise ValueError(f"{path}: unsupported PNG (depth {depth}, colour type {colour}, interlace {interlace})")
     return PngImage(width, height, channels, _unfilter(zlib.decompress(compressed), width, height, channels))
+
+
+def write_png(path, width, height, rows):
+    """Writes 8-bit RGB rows (one bytes object of width * 3 per row) as a PNG."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + bytes(row) for row in rows[:height])
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) +
+                chunk(b"IEND", b""))

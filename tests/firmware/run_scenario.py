@@ -3,7 +3,7 @@
 \\EFI\\BOOT\\BOOTX64.EFI) and the given images (in \\velk\\), boots it in OVMF under QEMU,
 follows the application's report on the debug console, captures the screen over QMP when
 asked, and fails on a missing pass marker, a failed check, a wrong exit code, a screen
-that differs from what the application drew, or a time-out."""
+that differs from what the application drew or from a reference image, or a time-out."""
 import argparse
 import json
 import os
@@ -17,6 +17,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from png_image import read_png  # noqa: E402
+from screen_compare import compare_screens  # noqa: E402
 
 MARKER = "VELK-FW: "
 EXIT_PASS = (0x10 << 1) | 1  # the application writes 0x10 to isa-debug-exit
@@ -136,13 +137,26 @@ def main():
     parser.add_argument("--timeout", type=int, default=90, help="seconds")
     parser.add_argument("--memory", type=int, default=512, help="guest memory in MiB")
     parser.add_argument("--qemu", default="qemu-system-x86_64")
+    parser.add_argument("--expect-screen", action="append", default=[], metavar="NAME=PNG",
+                        help="the capture NAME must equal this PNG pixel for pixel")
     args = parser.parse_args()
+    references = {}
+    for item in args.expect_screen:
+        name, _, path = item.partition("=")
+        if not name or not path:
+            print(f"--expect-screen wants NAME=PNG, not {item!r}")
+            return 1
+        references[name] = path
 
-    for path in [args.app, args.ovmf_code, args.ovmf_vars] + args.file:
+    for path in [args.app, args.ovmf_code, args.ovmf_vars] + args.file + list(references.values()):
         if not os.path.isfile(path):
             print(f"missing input file: {path}")
             return 1
     os.makedirs(args.work_dir, exist_ok=True)
+    for name in references:  # a diff image left by an earlier run would mislead
+        stale = os.path.join(args.work_dir, f"{name}-diff.png")
+        if os.path.exists(stale):
+            os.remove(stale)
     disk = os.path.join(args.work_dir, "disk.img")
     vars_copy = os.path.join(args.work_dir, "vars.fd")
     log = os.path.join(args.work_dir, "debug.log")
@@ -170,6 +184,9 @@ def main():
                 screenshots.append(png)
                 print(f"screen captured: {png}")
                 problems += check_pixels(png, drawn)
+                if name in references:
+                    diff = os.path.join(args.work_dir, f"{name}-diff.png")
+                    problems += compare_screens(png, references.pop(name), diff)
                 qmp.command("send-key", keys=[{"type": "qcode", "data": "ret"}])
             time.sleep(0.2)
         if qemu.poll() is None:
@@ -203,6 +220,7 @@ def main():
     if not lines or lines[-1] != "PASS":
         problems.append("no PASS marker")
     problems += [f"check failed: {l}" for l in lines if l.startswith("FAIL ")]
+    problems += [f"no capture {name} to compare with {path}" for name, path in references.items()]
     for p in problems:
         print("FAIL", p)
     return 1 if problems else 0

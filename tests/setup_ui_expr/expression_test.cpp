@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "ifr_bytes.h"
@@ -20,6 +21,7 @@ struct Case {
   Bytes expression;
   bool expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // q1: 1 byte at 0 (flags 0); q2: 2 bytes at 2; q3: 4 bytes at 4; q4: 8 bytes at 8;
 // q5: a store that does not exist; q6: 4 bytes at 14, past the 16-byte store's end.

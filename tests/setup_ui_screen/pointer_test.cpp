@@ -308,3 +308,32 @@ TEST_F(PointerTest, StartTouchDropsStaleContacts) {
 
 }  // namespace
 }  // namespace screentest
+
+#include "platform/host/pointer/pointer_devices.h"
+
+namespace screentest {
+namespace {
+
+// The platform's own devices, fed as the input script feeds them: screen pixels in, the
+// same pixels out of the UI's scaling.
+TEST_F(PointerTest, PlatformDevicesRoundTripScreenPixels) {
+  auto devices = host::InstallPointerDevices(*Env().platform);
+  devices->Mouse()->onNothingToRead = nullptr;
+  devices->TouchScreen()->onNothingToRead = nullptr;
+  state_ = {};
+  devices->MoveTo(300, 200);
+  ASSERT_EQ(Poll(), EFI_SUCCESS);
+  EXPECT_EQ(state_.X, 300u);
+  EXPECT_EQ(state_.Y, 200u);
+
+  devices->Touch(700, 500, true);
+  ASSERT_EQ(Poll(), EFI_SUCCESS);
+  EXPECT_EQ(state_.X, 700u);
+  EXPECT_EQ(state_.Y, 500u);
+  devices->Touch(700, 500, false);
+  ASSERT_EQ(Poll(), EFI_SUCCESS);
+  EXPECT_EQ(state_.PrimaryClick, 1);
+}
+
+}  // namespace
+}  // namespace screentest

@@ -153,3 +153,29 @@ TEST_F(ScreenBuildTest, WithoutGraphicsOutputNothingIsDrawn) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+// Whichever allocation fails, the build reports it or leaves the picture out, and freeing
+// gives everything back.
+TEST_F(ScreenBuildTest, AllocationFailuresAreReportedAndFreedCleanly) {
+  ASSERT_EQ(UiLoadFont(), EFI_SUCCESS);
+  const size_t before = OutstandingPool();
+  for (size_t n : {0, 1, 2, 3, 4, 6, 10, 20, 40, 80, 120}) {
+    Env().platform->FailAllocationAfter(n);
+    const EFI_STATUS status = UiBuildScreen();
+    Env().platform->FailAllocationAfter(std::nullopt);
+    EXPECT_TRUE(status == EFI_SUCCESS || status == EFI_OUT_OF_RESOURCES) << n;
+    if (n == 0) {
+      EXPECT_EQ(status, EFI_OUT_OF_RESOURCES);
+      EXPECT_EQ(mScreen, nullptr);
+    }
+    UiFreeScreen();
+    UiFreeHitTargets();
+    EXPECT_EQ(OutstandingPool(), before) << n;
+  }
+}
+
+}  // namespace
+}  // namespace screentest

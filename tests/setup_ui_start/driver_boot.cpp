@@ -28,36 +28,10 @@ void ResetUiDriverState() {
   mTouchMode = 0;
 }
 
-namespace {
-
-EFI_STATUS EFIAPI NothingFound(const EFI_GUID*, VOID*, VOID** interface) {
-  *interface = nullptr;
-  return EFI_NOT_FOUND;
-}
-
-// Located protocols are cached per boot-services table, and a new platform may get the
-// table address of the one before. Binding every cache to a table that finds nothing makes
-// the next use look again.
-void ForgetCachedProtocols() {
-  static EFI_BOOT_SERVICES nothing{};
-  static EFI_SYSTEM_TABLE table{};
-  nothing.LocateProtocol = NothingFound;
-  table.BootServices = &nothing;
-  VelkLibInit(nullptr, &table);
-  HiiDatabase();
-  HiiStringProtocol();
-  HiiConfigRouting();
-  FormBrowser2();
-  IoRead8(0x80);
-  UiRaiseActivePcd();
-}
-
-}  // namespace
 
 DriverBoot::DriverBoot(const host::PlatformOptions& platformOptions, const host::ComponentOptions& componentOptions,
                        bool startDriver)
     : platform(std::make_unique<host::Platform>(platformOptions)) {
-  ForgetCachedProtocols();
   VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
   host::InstallHiiServices(*platform);
   host::InstallSetupUiComponents(*platform, componentOptions);

@@ -16,12 +16,50 @@ TEST(PlatformDescription, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   EXPECT_EQ(d.startTime.Month, 5);
   EXPECT_EQ(d.startTime.Second, 5);
   ASSERT_EQ(d.volumes.size(), 2u);
-  EXPECT_EQ(d.volumes[0].image, "/cfg/disk.img");
+  EXPECT_EQ(d.volumes[0].file, "/cfg/disk.img");
   EXPECT_FALSE(d.volumes[0].removable);
-  EXPECT_EQ(d.volumes[1].image, "/abs/usb.img");
+  EXPECT_EQ(d.volumes[1].file, "/abs/usb.img");
   EXPECT_TRUE(d.volumes[1].removable);
   EXPECT_EQ(d.pcds["PcdFastBoot"], 1);
   EXPECT_EQ(sim::ParsePlatformDescription("{}", "").graphicsWidth, 1024u);
+}
+
+TEST(PlatformDescription, VolumeKeysDescribeWhereTheImageSits) {
+  auto d = sim::ParsePlatformDescription(R"({"volumes": [
+      {"image": "rk.img", "blockSize": 4096, "pci": {"device": 20, "function": 3},
+       "usb": [{"port": 2}, {"port": 1, "interface": 4}],
+       "partition": {"number": 3, "startLba": 40960, "signature": "{11223344-5566-7788-99AA-BBCCDDEEFF00}"}},
+      {"image": "mbr.img", "partition": {"format": "mbr", "signature": "0xA1B2C3D4"}},
+      {"image": "plain.img"}]})",
+                                         "/cfg");
+  ASSERT_EQ(d.volumes.size(), 3u);
+  const auto& gpt = d.volumes[0];
+  EXPECT_EQ(gpt.blockSize, 4096u);
+  EXPECT_EQ(gpt.pciDevice, 20);
+  EXPECT_EQ(gpt.pciFunction, 3);
+  EXPECT_EQ(gpt.usbNodes, (std::vector<std::pair<UINT8, UINT8>>{{2, 0}, {1, 4}}));
+  ASSERT_TRUE(gpt.partition);
+  EXPECT_EQ(gpt.partition->number, 3u);
+  EXPECT_EQ(gpt.partition->startLba, 40960u);
+  EXPECT_EQ(gpt.partition->format, 2);
+  EXPECT_EQ(gpt.partition->signatureType, 2);
+  // A GUID signature is stored in the GUID's own byte order.
+  EXPECT_EQ(gpt.partition->signature, (std::array<UINT8, 16>{0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x88, 0x77, 0x99,
+                                                              0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00}));
+
+  const auto& mbr = d.volumes[1];
+  ASSERT_TRUE(mbr.partition);
+  EXPECT_EQ(mbr.partition->number, 1u);
+  EXPECT_EQ(mbr.partition->startLba, 2048u);
+  EXPECT_EQ(mbr.partition->format, 1);
+  EXPECT_EQ(mbr.partition->signatureType, 1);
+  EXPECT_EQ(mbr.partition->signature, (std::array<UINT8, 16>{0xD4, 0xC3, 0xB2, 0xA1}));
+
+  const auto& plain = d.volumes[2];
+  EXPECT_EQ(plain.blockSize, 512u);
+  EXPECT_EQ(plain.pciDevice, host::ImageAttachment{}.pciDevice);
+  EXPECT_TRUE(plain.usbNodes.empty());
+  EXPECT_FALSE(plain.partition);
 }
 
 TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
@@ -36,6 +74,22 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"volumes": [{"file": "x"}]})", "volumes[0]"},
       {R"({"volumes": [{"image": "x", "readOnly": 1}]})", "volumes[0]: readOnly: expected true or false"},
       {R"({"pcds": {"PcdList": [1]}})", "pcds.PcdList"},
+      {R"({"volumes": [{"image": "x", "blockSize": 1000}]})", "volumes[0]: blockSize: expected a power of two"},
+      {R"({"volumes": [{"image": "x", "blockSize": 256}]})", "volumes[0]: blockSize: expected a power of two"},
+      {R"({"volumes": [{"image": "x", "pci": {"bus": 1}}]})", "volumes[0]: pci: unknown key \"bus\""},
+      {R"({"volumes": [{"image": "x", "pci": {"device": 32}}]})", "pci.device: expected a number from 0 to 31"},
+      {R"({"volumes": [{"image": "x", "usb": {"port": 1}}]})", "volumes[0]: usb: expected an array"},
+      {R"({"volumes": [{"image": "x", "usb": [{"port": 256}]}]})", "volumes[0]: usb[0].port"},
+      {R"({"volumes": [{"image": "x", "usb": [{"interface": 1}]}]})", "volumes[0]: usb[0]: expected"},
+      {R"({"volumes": [{"image": "x", "partition": {"lba": 1}}]})", "partition: unknown key \"lba\""},
+      {R"({"volumes": [{"image": "x", "partition": {"number": 0}}]})", "number: partitions are numbered from 1"},
+      {R"({"volumes": [{"image": "x", "partition": {"format": "apm"}}]})", "partition: format: expected \"gpt\""},
+      {R"({"volumes": [{"image": "x", "partition": {"signature": "0x1234"}}]})", "partition's signature is a GUID"},
+      {R"({"volumes": [{"image": "x", "partition": )"
+       R"({"format": "mbr", "signature": "11111111-2222-3333-4444-555555555555"}}]})",
+       "an MBR partition's signature is 32-bit hex"},
+      {R"({"volumes": [{"image": "x", "partition": {"format": "mbr", "signature": "0x123456789"}}]})",
+       "an MBR partition's signature is 32-bit hex"},
   };
   for (const auto& [json, message] : cases) {
     try {
@@ -58,15 +112,17 @@ TEST(CommandLine, TextIsAValueInVarsSetAFormatInVarsGetAndTheDisplayElsewhere) {
   EXPECT_EQ(get.valueFormat, sim::ValueFormat::Text);
   EXPECT_FALSE(get.value);
 
-  auto boot = sim::ParseCommandLine({"--text", "boot", "--reboots", "2", "--lang", "de-DE"});
+  auto boot = sim::ParseCommandLine({"--text", "boot", "--reboots", "2", "--lang", "de-DE", "--save-ramdisk", "r.img"});
   EXPECT_TRUE(boot.textMode);
   EXPECT_EQ(boot.command, "boot");
   EXPECT_EQ(boot.reboots, 2u);
   EXPECT_EQ(boot.language, "de-DE");
+  EXPECT_EQ(boot.saveRamDiskFile, "r.img");
 
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
            {}, {"boot", "--state"}, {"boot", "--reboots", "-1"}, {"boot", "--reboots", "1x"},
-           {"vars", "set", "N", "--hex", "01", "--text", "a"}, {"hii", "strings", "G", "--id", "70000"}})
+           {"vars", "set", "N", "--hex", "01", "--text", "a"}, {"hii", "strings", "G", "--id", "70000"},
+           {"hii", "list", "--save-ramdisk", "r.img"}, {"boot", "--save-ramdisk"}})
     EXPECT_THROW(sim::ParseCommandLine(bad), sim::UsageError) << (bad.empty() ? "" : bad.back());
 }
 

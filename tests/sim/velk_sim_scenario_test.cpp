@@ -1,67 +1,13 @@
 // velk-sim run as a user runs it: a subprocess with arguments, checked by exit status,
 // output, trace and the variables left in its state directory.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "tests/sim/velk_sim_runner.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace velk_sim_test;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::string LastLine() const {
-    std::string text = out;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
-  }
-};
-
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class VelkSim : public ::testing::Test {
+class VelkSim : public VelkSimRunner {
  protected:
-  void SetUp() override {
-    const char* build = std::getenv("VELK_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "VELK_BUILD_DIR must name the build directory";
-    build_ = build;
-    work_ = fs::temp_directory_path() / ("velk-sim-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(work_);
-    fs::create_directories(work_);
-  }
-  void TearDown() override { fs::remove_all(work_); }
-
-  RunResult Run(const std::vector<std::string>& args) {
-    std::string command = Quote((build_ / "sim" / "velk-sim").string());
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote((work_ / "out").string()) + " 2>" + Quote((work_ / "err").string()) + " </dev/null";
-    RunResult r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(work_ / "out");
-    r.err = ReadFile(work_ / "err");
-    return r;
-  }
   // A boot with only the test driver, which waits for a key at entry.
   RunResult Boot(std::vector<std::string> args) {
     args.insert(args.begin(), {"boot", "--drivers", (build_ / "test-drivers").string()});
@@ -69,9 +15,6 @@ class VelkSim : public ::testing::Test {
   }
   std::string State() const { return (work_ / "state").string(); }
   static constexpr const char* kDriverGuid = "7D3C5A10-94E2-4B7F-A13D-2C6E80519F44";
-
-  fs::path build_;
-  fs::path work_;
 };
 
 TEST_F(VelkSim, BootRunsTheDriverAndSignalsTheBootPhasesInOrder) {
@@ -265,7 +208,8 @@ TEST_F(VelkSim, HiiCommandsShowWhatTheBootedDriversPublished) {
 TEST_F(VelkSim, HelpDocumentsTheCommandsAndOptions) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* word : {"boot", "vars list", "hii strings", "--keys", "--reboots", "--drivers", "Exit status"})
+  for (const char* word :
+       {"boot", "vars list", "hii strings", "--keys", "--reboots", "--drivers", "--save-ramdisk", "Exit status"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 

@@ -18,3 +18,5 @@ void RunSetupUiStartScenario(CheckList& Check);
 void RunDeviceScenario(CheckList& Check);
 // Creates the recovery RAM-disk volume and round-trips a directory tree through it.
 void RunRecoveryDiskScenario(CheckList& Check);
+// Draws the fixed setup screen with the UI's screen code for the runner to capture.
+void RunSetupScreenScenario(CheckList& Check);

@@ -14,6 +14,7 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"devices", RunDeviceScenario},
     {"setup_ui_start", RunSetupUiStartScenario},
     {"recovery_disk", RunRecoveryDiskScenario},
+    {"setup_screen", RunSetupScreenScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {
