@@ -197,7 +197,10 @@ EFI_STATUS AddRecoveryPartition(const RECOVERY_BLOCK_DEVICE& Disk) {
   return CommitBlockDevice(Disk);
 }
 
-EFI_STATUS FindPartitionHandle(const EFI_GUID& PartitionGuid, EFI_HANDLE* Partition) {
+EFI_STATUS FindPartitionHandle(const RECOVERY_BLOCK_DEVICE& Disk, const EFI_GUID& PartitionGuid,
+                               EFI_HANDLE* Partition) {
+  const EFI_DEVICE_PATH_PROTOCOL* diskPath = DevicePathFromHandle(Disk.Handle);
+  if (diskPath == nullptr) return EFI_NOT_FOUND;
   UINTN count = 0;
   PoolPtr<EFI_HANDLE> handles;
   EFI_STATUS status = gBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL_GUID, nullptr, &count, handles.OutParam());
@@ -207,7 +210,8 @@ EFI_STATUS FindPartitionHandle(const EFI_GUID& PartitionGuid, EFI_HANDLE* Partit
     if (EFI_ERROR(gBS->HandleProtocol(handles[i], &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID**>(&blockIo))))
       continue;
     if (!blockIo->Media->MediaPresent || !blockIo->Media->LogicalPartition) continue;
-    if (!EndsInPartitionNode(DevicePathFromHandle(handles[i]), PartitionGuid)) continue;
+    const EFI_DEVICE_PATH_PROTOCOL* path = DevicePathFromHandle(handles[i]);
+    if (!DevicePathStartsWith(path, diskPath) || !EndsInPartitionNode(path, PartitionGuid)) continue;
     *Partition = handles[i];
     return EFI_SUCCESS;
   }

@@ -16,6 +16,9 @@ EFI_STATUS WriteEmptyPartitionTable(const RECOVERY_BLOCK_DEVICE& Disk);
 // free. Flushes and reinstalls block I/O.
 EFI_STATUS AddRecoveryPartition(const RECOVERY_BLOCK_DEVICE& Disk);
 
-// The logical-partition block device whose path ends in a GPT hard-drive node carrying
-// PartitionGuid; EFI_NOT_FOUND when there is none.
-EFI_STATUS FindPartitionHandle(const EFI_GUID& PartitionGuid, EFI_HANDLE* Partition);
+// The logical-partition block device on Disk whose path ends in a GPT hard-drive node
+// carrying PartitionGuid; EFI_NOT_FOUND when there is none. Only children of Disk count:
+// another volume carrying the same fixed GUID (a saved copy of the recovery disk, say)
+// must never be taken for ours and formatted.
+EFI_STATUS FindPartitionHandle(const RECOVERY_BLOCK_DEVICE& Disk, const EFI_GUID& PartitionGuid,
+                               EFI_HANDLE* Partition);

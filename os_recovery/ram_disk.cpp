@@ -45,7 +45,7 @@ EFI_STATUS CreateRamDiskVolume(EFI_HANDLE* PartitionHandle) {
   status = AddRecoveryPartition(disk);
   if (EFI_ERROR(status)) return status;
   EFI_HANDLE partition = nullptr;
-  status = FindPartitionHandle(RECOVERY_PARTITION_GUID, &partition);
+  status = FindPartitionHandle(disk, RECOVERY_PARTITION_GUID, &partition);
   if (EFI_ERROR(status)) return status;
   status = FormatFat32Partition(partition);
   if (EFI_ERROR(status)) return status;

@@ -284,15 +284,28 @@ TEST_F(RamDiskVolumeTest, FormattingASmallPartitionIsUnsupported) {
   ASSERT_EQ(WriteEmptyPartitionTable(disk), EFI_SUCCESS);
   ASSERT_EQ(AddRecoveryPartition(disk), EFI_SUCCESS);
   EFI_HANDLE partition = nullptr;
-  ASSERT_EQ(FindPartitionHandle(RECOVERY_PARTITION_GUID, &partition), EFI_SUCCESS);
+  ASSERT_EQ(FindPartitionHandle(disk, RECOVERY_PARTITION_GUID, &partition), EFI_SUCCESS);
   EXPECT_EQ(FormatFat32Partition(partition), EFI_UNSUPPORTED);
+}
+
+TEST_F(RamDiskVolumeTest, AnotherDiskWithTheRecoveryPartitionIsLeftAlone) {
+  // A copy of a recovery disk on another device carries the same fixed partition GUID.
+  RECOVERY_BLOCK_DEVICE other = SmallDisk(64ull << 20);
+  ASSERT_EQ(WriteEmptyPartitionTable(other), EFI_SUCCESS);
+  ASSERT_EQ(AddRecoveryPartition(other), EFI_SUCCESS);
+  const std::vector<uint8_t> before = buffers.back();
+
+  EFI_HANDLE partition = nullptr;
+  ASSERT_EQ(CreateRamDiskVolume(&partition), EFI_SUCCESS);
+  EXPECT_FALSE(DevicePathStartsWith(DevicePathFromHandle(partition), DevicePathFromHandle(other.Handle)));
+  EXPECT_TRUE(before == buffers.back()) << "the other disk was written to";
 }
 
 TEST_F(RamDiskVolumeTest, FailuresOfThePlatformAreReturned) {
   platform->FailAllocationAfter(0);
   EFI_HANDLE partition = nullptr;
   EXPECT_EQ(CreateRamDiskVolume(&partition), EFI_OUT_OF_RESOURCES);
-  EXPECT_EQ(FindPartitionHandle(RECOVERY_PARTITION_GUID, &partition), EFI_NOT_FOUND);
+  EXPECT_EQ(partition, nullptr);
 }
 
 TEST(RamDiskVolumeWithoutService, MissingRamDiskProtocolIsReturned) {

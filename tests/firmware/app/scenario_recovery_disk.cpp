@@ -56,9 +56,6 @@ void RunRecoveryDiskScenario(CheckList& Check) {
   status = gBS->HandleProtocol(partition, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID**>(&blockIo));
   if (Check(!EFI_ERROR(status), "partition has block I/O"))
     Check(blockIo->Media->LogicalPartition, "firmware's partition driver made the partition");
-  EFI_HANDLE found = nullptr;
-  Check(!EFI_ERROR(FindPartitionHandle(RECOVERY_PARTITION_GUID, &found)) && found == partition,
-        "partition is found by its GPT partition GUID");
 
   EFI_FILE_PROTOCOL* root = OpenRoot(partition);
   if (!Check(root != nullptr, "firmware's FAT driver mounted the partition")) return;
