@@ -6,7 +6,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "sim/graphics_requests.h"
 #include "sim/hii_command.h"
 #include "sim/machine.h"
 #include "sim/status_text.h"
@@ -60,7 +59,9 @@ MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDi
   setup.terminal = o.textMode ? &std::cout : nullptr;
   setup.requestTextUi = o.textMode;
   setup.terminalKeyboard = o.textMode && !o.keyScript && host::TerminalKeyboard::IsTerminal(STDIN_FILENO);
-  setup.wallClock = o.textMode;  // a run shown live follows real time
+  setup.wallClock = o.textMode || o.window;  // a run shown live follows real time
+  setup.framesDir = o.framesDir;
+  setup.window = o.window;
   return setup;
 }
 
@@ -101,6 +102,18 @@ bool SaveRamDisk(Machine& machine, const std::filesystem::path& file, std::ostre
   return false;
 }
 
+// Writes the graphics output of the boot that ends the run; false (with the reason on
+// `err`) when it cannot.
+bool SaveScreenshot(Machine& machine, const std::filesystem::path& file, std::ostream& err) {
+  try {
+    machine.Graphics().SaveScreenshot(file);
+    return true;
+  } catch (const std::exception& e) {
+    err << "velk-sim: --screenshot " << file.string() << ": " << e.what() << "\n";
+    return false;
+  }
+}
+
 constexpr int kExitInputExhausted = 3;
 const char* const kInputExhaustedMessage = "velk-sim: the input script ran out while the firmware waited for input\n";
 
@@ -117,16 +130,17 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
     std::ostream& log = o.textMode ? deferred : out;
     BootOutcome outcome;
     bool saved = true;
+    bool shot = true;
     {
       Machine machine(setup, log);
-      StartGraphicsRequests(machine.Platform(), o, err);
       outcome = machine.RunToReadyToBoot();
       if (outcome.end == BootOutcome::End::Normal) outcome = machine.RunBootManager();
       if (!o.textMode) PrintScreen(machine.Consoles().ScreenLines(), out);
       if (machine.DroppedPointerEvents())
         log << "velk-sim: note: " << machine.DroppedPointerEvents()
             << " scripted pointer or touch events had no pointer device to go to\n";
-      FinishGraphicsRequests(machine.Platform(), o, err);
+      if (!o.screenshotFile.empty() && EndsTheRun(outcome, boot, o.reboots))
+        shot = SaveScreenshot(machine, o.screenshotFile, err);
       if (outcome.end == BootOutcome::End::Reset) setup.script = machine.RemainingScript();
       if (!o.saveRamDiskFile.empty() && EndsTheRun(outcome, boot, o.reboots))
         saved = SaveRamDisk(machine, o.saveRamDiskFile, err);
@@ -144,7 +158,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
         break;
     }
-    if (EndsTheRun(outcome, boot, o.reboots)) return saved ? status : 1;
+    if (EndsTheRun(outcome, boot, o.reboots)) return saved && shot ? status : 1;
   }
 }
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/host/collation/unicode_collation.h"
+#include "platform/host/components/components.h"
+#include "platform/host/components/pcd_keys.h"
 #include "platform/host/core/trace.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/variables/variable_store.h"
@@ -22,6 +25,17 @@ EFI_STATUS SetAsciiVariable(host::Platform& platform, const CHAR16* name, UINT32
   return platform.RuntimeServices()->SetVariable(name, &EFI_GLOBAL_VARIABLE, attrs, value.size() + 1, value.c_str());
 }
 
+// The setup UI's platform components, with the boolean PCDs of the description.
+host::ComponentOptions ComponentsOf(const PlatformDescription& description) {
+  host::ComponentOptions options;
+  for (const auto& [key, value] : description.pcds.items()) {
+    auto setting = host::ParsePcdBooleanSetting(key, value.get<bool>());
+    if (!setting) throw std::runtime_error("pcds." + key + ": not a PCD token (NUMBER, TOKENSPACE-GUID:NUMBER or UiActivePcd)");
+    options.pcdBooleans.push_back(*setting);
+  }
+  return options;
+}
+
 }  // namespace
 
 const char* const kPlatformLanguages =
@@ -36,11 +50,23 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   platform_ = std::make_unique<host::Platform>(options);
   consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});
   host::InstallHiiServices(*platform_);
+  host::InstallUnicodeCollation(*platform_);
+  host::InstallSetupUiComponents(*platform_, ComponentsOf(setup.description));
   storage_ = host::InstallStorageStack(*platform_);
   if (!storage_) throw std::runtime_error("the storage stack cannot be installed");
   AttachVolumes();
   SetUpLanguages(setup.language);
+  pointers_ = host::InstallPointerDevices(*platform_);
+  host::GraphicsOptions graphics;
+  graphics.startMode = {setup.description.graphicsWidth, setup.description.graphicsHeight};
+  graphics.framesDir = setup.framesDir;
+  graphics.window = setup.window;
+  graphics.windowKeys = &consoles_->Keys();
+  graphics.windowPointer = pointers_.get();
+  graphics.messages = &log_;
+  graphics_ = host::InstallGraphics(*platform_, graphics);
   input_ = std::make_unique<host::ScriptedInput>(setup.script, platform_->Now(), consoles_->Keys());
+  input_->SetPointerSink(pointers_.get());
   host::Trace* trace = &platform_->TraceLog();
   input_->onDelivered = [trace](const host::InputEvent& e) { trace->Line("input", host::DescribeInputEvent(e)); };
   if (setup.terminalKeyboard) {
@@ -54,7 +80,10 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
 Machine::~Machine() {
   if (keyboard_) platform_->RemoveIdleSource(keyboard_.get());
   platform_->RemoveIdleSource(input_.get());
-  // Storage and consoles leave the tables before the platform goes.
+  // The devices leave the tables before the platform goes.
+  graphics_.reset();
+  input_->SetPointerSink(nullptr);
+  pointers_.reset();
   storage_.reset();
   consoles_.reset();
 }

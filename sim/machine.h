@@ -1,4 +1,5 @@
-// One boot of the simulated machine: a Platform with consoles, HII and storage, scripted
+// One boot of the simulated machine: a Platform with consoles, graphics output, pointer
+// devices, HII, unicode collation, storage and the setup UI's platform components, scripted
 // input, the driver images, and the boot phases velk-sim runs on it. A reset or input
 // that runs out ends a phase; the outcome says which.
 #pragma once
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "platform/host/console/consoles.h"
+#include "platform/host/graphics/graphics.h"
 #include "platform/host/input/scripted_input.h"
 #include "platform/host/input/terminal_keyboard.h"
 #include "platform/host/platform.h"
+#include "platform/host/pointer/pointer_devices.h"
 #include "platform/host/storage/storage_stack.h"
 #include "sim/platform_description.h"
 
@@ -34,6 +37,8 @@ struct MachineSetup {
   bool requestTextUi = false;           // the setup UI renders on the text console
   bool terminalKeyboard = false;        // the keyboard of this terminal is the input
   bool wallClock = false;
+  std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
+  bool window = false;                  // show the graphics output in a window
 };
 
 // The languages the platform offers (PlatformLangCodes).
@@ -56,11 +61,10 @@ class Machine {
   const PlatformDescription& Description() const { return setup_.description; }
   host::Consoles& Consoles() { return *consoles_; }
   host::StorageStack& Storage() { return *storage_; }
+  host::Graphics& Graphics() { return *graphics_; }
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }
-  // Where the pointer devices, once installed, receive the script's pointer and touch items.
-  void AttachPointerSink(host::PointerSink* sink) { input_->SetPointerSink(sink); }
 
  private:
   template <typename Phase>
@@ -74,6 +78,8 @@ class Machine {
   std::unique_ptr<host::Platform> platform_;
   std::unique_ptr<host::Consoles> consoles_;
   std::unique_ptr<host::StorageStack> storage_;
+  std::unique_ptr<host::PointerDevices> pointers_;
+  std::unique_ptr<host::Graphics> graphics_;
   std::unique_ptr<host::ScriptedInput> input_;
   std::unique_ptr<host::TerminalKeyboard> keyboard_;
 };

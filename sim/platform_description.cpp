@@ -174,8 +174,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     const json& pcds = doc["pcds"];
     if (!pcds.is_object()) throw DescriptionError("pcds: expected an object of names and values");
     for (const auto& [name, value] : pcds.items())
-      if (!value.is_number_integer() && !value.is_string() && !value.is_boolean())
-        throw DescriptionError("pcds." + name + ": expected an integer, a string or a boolean");
+      if (!value.is_boolean())
+        throw DescriptionError("pcds." + name + ": expected a boolean (the platform models boolean PCDs)");
     d.pcds = pcds;
   }
   return d;

@@ -12,7 +12,7 @@
 //                    "partition": {"number": 1, "startLba": 2048, an image holding one partition:
 //                                  "format": "gpt",               its hard-drive node ("gpt" or
 //                                  "signature": "GUID"}}],        "mbr" with a "0x1234ABCD" signature)
-//     "pcds":      {"PcdName": 1, "Other": "text"}   platform configuration values
+//     "pcds":      {"454": true, "UiActivePcd": false}   boolean PCDs (token or SPACE-GUID:token)
 //   }
 #pragma once
 #include <filesystem>
@@ -40,7 +40,7 @@ struct PlatformDescription {
   UINT32 graphicsHeight = 768;
   EFI_TIME startTime{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
   std::vector<VolumeDescription> volumes;
-  nlohmann::json pcds = nlohmann::json::object();  // name -> number, string or boolean
+  nlohmann::json pcds = nlohmann::json::object();  // token key -> boolean
 };
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and

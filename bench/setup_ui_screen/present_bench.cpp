@@ -101,16 +101,6 @@ void BM_PresentContentRect(benchmark::State& state) {
   ReportFrames(state, kContentBytes);
 }
 
-void BM_TmpPresentAfterCompose(benchmark::State& state) {
-  Composer composer;
-  for (auto _ : state) { state.PauseTiming(); composer.ComposeNextFrame(); state.ResumeTiming(); UiPresentScreen(TRUE); benchmark::ClobberMemory(); }
-}
-void BM_TmpComposeAfterPresent(benchmark::State& state) {
-  Composer composer;
-  for (auto _ : state) { state.PauseTiming(); UiPresentScreen(TRUE); state.ResumeTiming(); composer.ComposeNextFrame(); benchmark::ClobberMemory(); }
-}
-BENCHMARK(BM_TmpPresentAfterCompose);
-BENCHMARK(BM_TmpComposeAfterPresent);
 void BM_MemcpyFullScreen(benchmark::State& state) { Memcpy(state, kScreenBytes); }
 void BM_MemcpyContentRect(benchmark::State& state) { Memcpy(state, kContentBytes); }
 

@@ -57,7 +57,8 @@ UI_STORAGE* FindByVarStoreId(UINT16 VarStoreId, bool CompareHandle, EFI_HII_HAND
        node = GetNextNode(&mStorageList, node)) {
     UI_STORAGE* storage = StorageOf(node);
     if (NeedBuffer && storage->Buffer == nullptr) continue;
-    for (LIST_ENTRY* l = GetFirstNode(&storage->Links); !IsNull(&storage->Links, l); l = GetNextNode(&storage->Links, l)) {
+    LIST_ENTRY* links = &storage->Links;
+    for (LIST_ENTRY* l = GetFirstNode(links); !IsNull(links, l); l = GetNextNode(links, l)) {
       const UI_STORAGE_LINK* link = StorageLinkOf(l);
       if (link->VarStoreId == VarStoreId && (!CompareHandle || link->HiiHandle == HiiHandle)) return storage;
     }

@@ -54,16 +54,17 @@ extern LIST_ENTRY mStorageList;
 // creates the store and fills it through the form set's ExtractConfig. EFI_INVALID_PARAMETER
 // for a missing argument, or an opcode that is not a VARSTORE or whose name does not end
 // inside it; EFI_OUT_OF_RESOURCES when an allocation fails (a record already made stays
-// linked). A store its driver does not answer keeps a zeroed buffer and EFI_SUCCESS.
+// linked). A store its driver does not answer keeps a zeroed buffer and EFI_SUCCESS; a store
+// of no bytes gets neither buffer nor request.
 EFI_STATUS UiCreateStorage(const UI_STORAGE_FORM_SET* FormSet, const EFI_IFR_VARSTORE* Op);
 
 // The buffer of the first store that form set HiiHandle refers to as VarStoreId; *Size
 // (optional) receives its size. NULL when there is none.
 UINT8* EFIAPI UiFindStorageBuffer(UINT16 VarStoreId, EFI_HII_HANDLE HiiHandle, UINT64* Size);
 
-// Name (a pool copy the caller frees) and GUID of the first store any form set refers to as
-// VarStoreId. EFI_INVALID_PARAMETER without Name or Guid, EFI_NOT_FOUND when no store
-// matches, EFI_OUT_OF_RESOURCES when the copy fails.
+// Name (a pool copy the caller frees; *Name must be NULL on entry) and GUID of the first store
+// any form set refers to as VarStoreId. EFI_INVALID_PARAMETER without Name or Guid or with
+// *Name set, EFI_NOT_FOUND when no store matches, EFI_OUT_OF_RESOURCES when the copy fails.
 EFI_STATUS UiGetStorageName(UINT16 VarStoreId, CHAR16** Name, EFI_GUID* Guid);
 
 // TRUE when the save step may send Storage to its driver: it has a driver, a request, and

@@ -4,31 +4,12 @@
 
 #include "lib/config_string.h"
 #include "lib/globals.h"
-#include "lib/hii_protocols.h"
 #include "lib/list.h"
 #include "lib/pool.h"
 #include "platform/host/hii/hii_services.h"
 #include "uefi/protocol/hii_config_access.h"
 
 namespace {
-
-EFI_STATUS EFIAPI NothingFound(const EFI_GUID*, VOID*, VOID** interface) {
-  *interface = nullptr;
-  return EFI_NOT_FOUND;
-}
-
-// The HII protocols are cached per boot-services table, and a new platform may reuse the
-// table address of the one before: binding the caches to a table that finds nothing makes
-// the next use look again.
-void ForgetCachedHiiProtocols() {
-  static EFI_BOOT_SERVICES nothing{};
-  static EFI_SYSTEM_TABLE table{};
-  nothing.LocateProtocol = NothingFound;
-  table.BootServices = &nothing;
-  VelkLibInit(nullptr, &table);
-  HiiDatabase();
-  HiiConfigRouting();
-}
 
 template <typename T> T* Locate(const EFI_GUID& guid) {
   VOID* interface = nullptr;
@@ -50,7 +31,6 @@ std::vector<IfrOpcodeAt> WalkForms(const std::vector<UINT8>& forms) {
 
 void FormSetDriverTest::SetUp() {
   platform = std::make_unique<host::Platform>();
-  ForgetCachedHiiProtocols();
   VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
   host::InstallHiiServices(*platform);
   UiReleaseStorage();
@@ -103,7 +83,8 @@ ExportedFormSet FormSetDriverTest::Export(const EFI_GUID& formSetGuid) {
     EFI_GUID guid;  // aligned, for the comparison
     std::memcpy(&guid, &extension.Guid, sizeof(guid));
     const UINT16 classValue = extension.Class;
-    if (guid == EFI_IFR_TIANO_GUID && extension.ExtendOpCode == EFI_IFR_EXTEND_OP_CLASS) formSet.classValue = classValue;
+    if (guid == EFI_IFR_TIANO_GUID && extension.ExtendOpCode == EFI_IFR_EXTEND_OP_CLASS)
+      formSet.classValue = classValue;
   }
   EFI_HANDLE owner = nullptr;
   EXPECT_EQ(database->GetPackageListHandle(database, formSet.hiiHandle, &owner), EFI_SUCCESS);

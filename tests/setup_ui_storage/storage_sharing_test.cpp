@@ -1,10 +1,11 @@
 // Which form sets share a store: the same GUID and name, and a store that is Global or of
-// the same HII handle. Also what the registry refuses to read.
+// the same HII handle. Also what the registry refuses to read, and a store of no bytes.
 #include <cstring>
 
 #include "form_set_fixture.h"
 #include "hii/mFormSetTestAdvanced_ids.h"
 #include "hii/mFormSetTestMain_ids.h"
+#include "lib/pool.h"
 
 namespace {
 
@@ -113,6 +114,22 @@ TEST_F(StorageSharingTest, MalformedArgumentsCreateNothing) {
     EXPECT_EQ(UiCreateStorage(c.formSet, op), EFI_INVALID_PARAMETER) << c.what;
     EXPECT_TRUE(IsListEmpty(&mStorageList)) << c.what;
   }
+}
+
+TEST_F(StorageSharingTest, StoreOfNoBytesIsNamedButHoldsAndSubmitsNothing) {
+  const std::vector<UINT8> op = VarStoreOp(FORM_SET_TEST_STORE_GUID, 6, 0, "Empty");
+  const UI_STORAGE_FORM_SET formSet = {reinterpret_cast<EFI_HII_HANDLE>(0xA000), 193, MAIN_FORMS_FORMSET_GUID,
+                                       driverHandle, configAccess};
+  driver->ClearCalls();
+  ASSERT_EQ(UiCreateStorage(&formSet, reinterpret_cast<const EFI_IFR_VARSTORE*>(op.data())), EFI_SUCCESS);
+  EXPECT_EQ(driver->GetCallCount(), 0u);
+  EXPECT_EQ(UiFindStorageBuffer(6, formSet.HiiHandle, nullptr), nullptr);
+  CHAR16* name = nullptr;
+  EFI_GUID guid;
+  ASSERT_EQ(UiGetStorageName(6, &name, &guid), EFI_SUCCESS);
+  EXPECT_EQ(Text(name), u"Empty");
+  FreePool(name);
+  EXPECT_FALSE(UiStorageMaySubmit(Stores().at(0)));
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(TestDriverTest, MainFormSetCarriesTheConstructsTheBrowserIsTestedWith) {
   // A GRAY_OUT_IF inside a SUPPRESS_IF, and an option inside a condition.
   auto suppress = firstOf(EFI_IFR_SUPPRESS_IF_OP);
   ASSERT_NE(suppress, ops.end());
-  EXPECT_TRUE(std::any_of(suppress, suppress + 4, [](const IfrOpcodeAt& op) { return op.opcode == EFI_IFR_GRAY_OUT_IF_OP; }));
+  const auto scopeStart = suppress + std::min<std::ptrdiff_t>(4, ops.end() - suppress);
+  EXPECT_TRUE(
+      std::any_of(suppress, scopeStart, [](const IfrOpcodeAt& op) { return op.opcode == EFI_IFR_GRAY_OUT_IF_OP; }));
   bool optionInCondition = false;
   for (size_t i = 0; i + 2 < ops.size(); ++i)
     optionInCondition |= ops[i].opcode == EFI_IFR_SUPPRESS_IF_OP && ops[i + 2].opcode == EFI_IFR_ONE_OF_OPTION_OP;
@@ -75,7 +77,8 @@ TEST_F(TestDriverTest, MainFormSetCarriesTheConstructsTheBrowserIsTestedWith) {
   // A link into the Advanced form set.
   bool crossLink = false;
   for (const IfrOpcodeAt& op : ops) {
-    if (op.opcode != EFI_IFR_REF_OP || (main.forms[op.offset + 1] & EFI_IFR_LENGTH_MASK) < sizeof(EFI_IFR_REF3)) continue;
+    const UINT8 length = main.forms[op.offset + 1] & EFI_IFR_LENGTH_MASK;
+    if (op.opcode != EFI_IFR_REF_OP || length < sizeof(EFI_IFR_REF3)) continue;
     EFI_IFR_REF3 ref;
     std::memcpy(&ref, &main.forms[op.offset], sizeof(ref));
     EFI_GUID target;  // aligned, for the comparison

@@ -8,7 +8,7 @@ namespace {
 
 TEST(PlatformDescription, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   auto d = sim::ParsePlatformDescription(R"({"graphics": {"width": 800}, "startTime": "2027-05-01T08:30:05",
-      "volumes": [{"image": "disk.img"}, {"image": "/abs/usb.img", "removable": true}], "pcds": {"PcdFastBoot": 1, "PcdName": "x"}})",
+      "volumes": [{"image": "disk.img"}, {"image": "/abs/usb.img", "removable": true}], "pcds": {"454": true, "UiActivePcd": false}})",
                                          "/cfg");
   EXPECT_EQ(d.graphicsWidth, 800u);
   EXPECT_EQ(d.graphicsHeight, 768u);
@@ -20,7 +20,7 @@ TEST(PlatformDescription, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   EXPECT_FALSE(d.volumes[0].removable);
   EXPECT_EQ(d.volumes[1].file, "/abs/usb.img");
   EXPECT_TRUE(d.volumes[1].removable);
-  EXPECT_EQ(d.pcds["PcdFastBoot"], 1);
+  EXPECT_EQ(d.pcds["454"], true);
   EXPECT_EQ(sim::ParsePlatformDescription("{}", "").graphicsWidth, 1024u);
 }
 
@@ -74,6 +74,7 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"volumes": [{"file": "x"}]})", "volumes[0]"},
       {R"({"volumes": [{"image": "x", "readOnly": 1}]})", "volumes[0]: readOnly: expected true or false"},
       {R"({"pcds": {"PcdList": [1]}})", "pcds.PcdList"},
+      {R"({"pcds": {"454": 1}})", "pcds.454: expected a boolean"},
       {R"({"volumes": [{"image": "x", "blockSize": 1000}]})", "volumes[0]: blockSize: expected a power of two"},
       {R"({"volumes": [{"image": "x", "blockSize": 256}]})", "volumes[0]: blockSize: expected a power of two"},
       {R"({"volumes": [{"image": "x", "pci": {"bus": 1}}]})", "volumes[0]: pci: unknown key \"bus\""},

@@ -149,13 +149,21 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   }
 }
 
-TEST_F(VelkSim, ConfigFileIsReadAndCheckedGraphicsOptionsSayThereIsNoGraphics) {
+TEST_F(VelkSim, ConfigFileIsReadAndCheckedScreenshotHasTheConfiguredMode) {
   const fs::path config = work_ / "platform.json";
   std::ofstream(config) << R"({"graphics": {"width": 800, "height": 600}, "startTime": "2027-05-01T08:30:00"})";
   RunResult r = Boot({"--config", config.string(), "--keys", "Esc", "--screenshot", (work_ / "s.png").string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("no graphics output"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(work_ / "s.png"));
+  // The PNG's IHDR chunk: width and height, big-endian, at bytes 16 and 20.
+  const std::string png = ReadFile(work_ / "s.png");
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(be32(16), 800u);
+  EXPECT_EQ(be32(20), 600u);
 
   std::ofstream(config) << R"({"graphic": {}})";
   RunResult bad = Boot({"--config", config.string()});

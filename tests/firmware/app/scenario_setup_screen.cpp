@@ -22,24 +22,31 @@ bool StartAssetsDriver(CheckList& Check) {
   return Check(status == EFI_SUCCESS, "UiAssetsDxe's entry returns success");
 }
 
-bool ScreenIsInDesignMode() {
+// Logs the mode of the graphics output the UI draws on, the one on the console-output
+// handle, and returns it (NULL when there is none).
+const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* LogDisplayMode(const CHAR8* When) {
   VOID* found = nullptr;
-  if (EFI_ERROR(gBS->HandleProtocol(gST->ConsoleOutHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, &found)))
-    return false;
+  if (EFI_ERROR(gBS->HandleProtocol(gST->ConsoleOutHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, &found))) {
+    HarnessLog("display %a: no graphics output on the console", When);
+    return nullptr;
+  }
   const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* info = static_cast<EFI_GRAPHICS_OUTPUT_PROTOCOL*>(found)->Mode->Info;
-  HarnessLog("display: %d x %d", static_cast<int>(info->HorizontalResolution),
+  HarnessLog("display %a: %d x %d", When, static_cast<int>(info->HorizontalResolution),
              static_cast<int>(info->VerticalResolution));
-  return info->HorizontalResolution == 1024 && info->VerticalResolution == 768;
+  return info;
 }
 
 }  // namespace
 
 void RunSetupScreenScenario(CheckList& Check) {
   if (!StartAssetsDriver(Check)) return;
+  LogDisplayMode("before");
   const EFI_STATUS status = DrawFixedSetupScreen();
   HarnessLog("setup screen: %r", status);
+  const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION* after = LogDisplayMode("after");
   if (Check(status == EFI_SUCCESS, "the setup screen is built and presented") &&
-      Check(ScreenIsInDesignMode(), "the screen code switched the display to 1024 x 768"))
+      Check(after != nullptr && after->HorizontalResolution == 1024 && after->VerticalResolution == 768,
+            "the screen code switched the display to 1024 x 768"))
     Check(AwaitScreenshot("setup_screen", kScreenshotTimeoutSeconds) == EFI_SUCCESS, "the runner took the capture");
   FreeFixedSetupScreen();
 }

@@ -1,0 +1,85 @@
+// What every statement class shares: allocation and release of the header, the text-mode
+// line, the hit id and the geometry of statement bitmaps; the header-only marker class.
+#include <stddef.h>
+
+#include "lib/mem.h"
+#include "lib/pool.h"
+#include "setup_ui/core/hit_targets.h"
+#include "setup_ui/core/screen.h"
+#include "setup_ui/widgets/statement_classes.h"
+
+static_assert(offsetof(UI_STATEMENT, SelectedImage) - offsetof(UI_STATEMENT, NormalImage) ==
+              offsetof(UI_STATE_IMAGES, SelectedImage));
+static_assert(offsetof(UI_STATEMENT, HoverImage) - offsetof(UI_STATEMENT, NormalImage) ==
+              offsetof(UI_STATE_IMAGES, HoverImage));
+static_assert(offsetof(UI_STATEMENT, GreyedImage) - offsetof(UI_STATEMENT, NormalImage) ==
+              offsetof(UI_STATE_IMAGES, GreyedImage));
+static_assert(offsetof(UI_STATEMENT, HitMap) - offsetof(UI_STATEMENT, NormalImage) == offsetof(UI_STATE_IMAGES, HitMap));
+static_assert(offsetof(UI_STATEMENT, TextLine) - offsetof(UI_STATEMENT, NormalImage) ==
+              offsetof(UI_STATE_IMAGES, TextLine));
+
+UI_STATE_IMAGES* UiStatementImages(UI_STATEMENT* Statement) {
+  return reinterpret_cast<UI_STATE_IMAGES*>(&Statement->NormalImage);
+}
+
+UI_STATEMENT* UiAllocateStatement(UINTN Size, UINT8 Opcode) {
+  auto* statement = static_cast<UI_STATEMENT*>(AllocateZeroPool(Size));
+  if (statement != nullptr) statement->Opcode = Opcode;
+  return statement;
+}
+
+VOID UiReleaseStatementImages(UI_STATEMENT* Statement) {
+  UiFreeBitmap(&Statement->NormalImage);
+  UiFreeBitmap(&Statement->SelectedImage);
+  UiFreeBitmap(&Statement->HoverImage);
+  UiFreeBitmap(&Statement->GreyedImage);
+  UiFreeBitmap(&Statement->HitMap);
+}
+
+VOID UiReleaseStatementHeader(UI_STATEMENT* Statement) {
+  UiReleaseStatementImages(Statement);
+  FreePool(Statement->TextLine);
+}
+
+EFI_STATUS UiSetTextLinePrompt(UI_STATEMENT* Statement, const CHAR16* Prompt) {
+  if (Statement->TextLine == nullptr) {
+    Statement->TextLine = static_cast<CHAR16*>(AllocatePool(UI_TEXT_LINE_LENGTH * sizeof(CHAR16)));
+    if (Statement->TextLine == nullptr) return EFI_OUT_OF_RESOURCES;
+  }
+  SetMem16(Statement->TextLine, UI_TEXT_LINE_LENGTH * sizeof(CHAR16), u' ');
+  UiWriteTextLine(Statement, 0, Prompt);
+  return EFI_SUCCESS;
+}
+
+VOID UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text) {
+  if (Statement->TextLine == nullptr || Text == nullptr) return;
+  for (; Column < UI_TEXT_LINE_LENGTH && *Text != 0; ++Column, ++Text) {
+    Statement->TextLine[Column] = (*Text == u'\n' || *Text == u'\r') ? u' ' : *Text;
+  }
+}
+
+UINT32 UiStatementHitId(UI_STATEMENT* Statement, UINT32* HitId) {
+  if (*HitId == 0) *HitId = UiRegisterHitTarget(Statement);
+  return *HitId;
+}
+
+UINT32 UiStatementWidth() { return mScreen != nullptr ? mScreen->ContentRect.Width : UI_CONTENT_RECT.Width; }
+
+BOOLEAN UiIsBlank(const CHAR16* Text) {
+  if (Text == nullptr) return TRUE;
+  for (; *Text != 0; ++Text) {
+    if (*Text != u' ') return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+
+EFI_STATUS EFIAPI CreateMarker(UI_STATEMENT** Statement, const UINT8* Opcode, EFI_HII_HANDLE) {
+  *Statement = UiAllocateStatement(sizeof(UI_STATEMENT), Opcode[0]);
+  return *Statement != nullptr ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+}  // namespace
+
+const UI_STATEMENT_CLASS mMarkerClass = {CreateMarker};
