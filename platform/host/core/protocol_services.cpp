@@ -63,25 +63,26 @@ EFI_STATUS EFIAPI LocateProtocol(const EFI_GUID* protocol, VOID* registration, V
 
 // The variadic lists are (GUID*, interface) pairs ended by a NULL GUID, in the ms_abi
 // va_list of the caller.
-EFI_STATUS EFIAPI InstallMultipleProtocolInterfaces(EFI_HANDLE* handle, ...) {
+InterfacePairs ReadInterfacePairs(__builtin_ms_va_list args) {
   InterfacePairs pairs;
-  __builtin_ms_va_list args;
-  __builtin_ms_va_start(args, handle);
   while (const EFI_GUID* guid = __builtin_va_arg(args, const EFI_GUID*)) {
     VOID* interface = __builtin_va_arg(args, VOID*);
     pairs.emplace_back(guid, interface);
   }
+  return pairs;
+}
+
+EFI_STATUS EFIAPI InstallMultipleProtocolInterfaces(EFI_HANDLE* handle, ...) {
+  __builtin_ms_va_list args;
+  __builtin_ms_va_start(args, handle);
+  InterfacePairs pairs = ReadInterfacePairs(args);
   __builtin_ms_va_end(args);
   return Db().InstallMultiple(handle, pairs);
 }
 EFI_STATUS EFIAPI UninstallMultipleProtocolInterfaces(EFI_HANDLE handle, ...) {
-  InterfacePairs pairs;
   __builtin_ms_va_list args;
   __builtin_ms_va_start(args, handle);
-  while (const EFI_GUID* guid = __builtin_va_arg(args, const EFI_GUID*)) {
-    VOID* interface = __builtin_va_arg(args, VOID*);
-    pairs.emplace_back(guid, interface);
-  }
+  InterfacePairs pairs = ReadInterfacePairs(args);
   __builtin_ms_va_end(args);
   return Db().UninstallMultiple(handle, pairs);
 }
