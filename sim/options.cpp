@@ -139,10 +139,12 @@ Options
                         default serves without it.
   --keys SCRIPT         Scripted input: the script itself, or @FILE to read it from FILE
                         (syntax in README "Input scripts").
-  --screenshot FILE.png Write the graphics output to FILE.png at the end of the run.
-  --frames DIR          Write every frame of the graphics output to DIR.
-  --window              Show the graphics output in a window.
-                        (These three need a graphics output; without one velk-sim says so.)
+  --screenshot FILE.png Write the graphics output to FILE.png at the end of the run (also
+                        when the script ran out).
+  --frames DIR          Write a PNG to DIR whenever the frame changed (at most one per 100 ms
+                        of virtual time).
+  --window              Show the graphics output in an SDL window when a display exists; its
+                        keyboard and mouse become input, and the run follows the wall clock.
   --text                Text mode: the setup UI renders on the 80 x 25 text console (the
                         platform installs the text-console request), shown live in this
                         terminal with ANSI colours; without --keys the terminal's keyboard
