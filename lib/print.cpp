@@ -19,7 +19,7 @@ enum SpecFlag : UINT32 {
   kPrecision = 1 << 6,
 };
 
-struct Spec {
+struct Conversion {
   UINT32 flags = 0;
   UINTN width = 0;
   UINTN precision = 0;
@@ -55,15 +55,15 @@ template <typename Out> class Sink {
   UINTN needed_ = 0;
 };
 
-template <typename Out> void PutPadded(Sink<Out>& sink, const Spec& spec, UINTN length, auto&& putBody) {
-  const UINTN pad = spec.width > length ? spec.width - length : 0;
-  if (!spec.Has(kLeft)) sink.Repeat(' ', pad);
+template <typename Out> void PutPadded(Sink<Out>& sink, const Conversion& conv, UINTN length, auto&& putBody) {
+  const UINTN pad = conv.width > length ? conv.width - length : 0;
+  if (!conv.Has(kLeft)) sink.Repeat(' ', pad);
   putBody();
-  if (spec.Has(kLeft)) sink.Repeat(' ', pad);
+  if (conv.Has(kLeft)) sink.Repeat(' ', pad);
 }
 
 template <typename Out>
-void PutNumber(Sink<Out>& sink, UINT64 magnitude, bool negative, UINT32 radix, bool upper, const Spec& spec) {
+void PutNumber(Sink<Out>& sink, UINT64 magnitude, bool negative, UINT32 radix, bool upper, const Conversion& conv) {
   const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char reversed[24];
   UINTN count = 0;
@@ -71,17 +71,17 @@ void PutNumber(Sink<Out>& sink, UINT64 magnitude, bool negative, UINT32 radix, b
     reversed[count++] = digitSet[magnitude % radix];
     magnitude /= radix;
   } while (magnitude != 0);
-  if (count == 1 && reversed[0] == '0' && spec.Has(kPrecision) && spec.precision == 0) count = 0;
+  if (count == 1 && reversed[0] == '0' && conv.Has(kPrecision) && conv.precision == 0) count = 0;
 
-  const bool comma = spec.Has(kComma) && radix == 10;
+  const bool comma = conv.Has(kComma) && radix == 10;
   const UINTN commas = (comma && count > 0) ? (count - 1) / 3 : 0;
-  const char sign = negative ? '-' : spec.Has(kSign) ? '+' : spec.Has(kBlank) ? ' ' : 0;
+  const char sign = negative ? '-' : conv.Has(kSign) ? '+' : conv.Has(kBlank) ? ' ' : 0;
   const UINTN signLength = sign != 0 ? 1 : 0;
-  UINTN bodyLength = velk::max(count + commas, spec.Has(kPrecision) ? spec.precision : 0);
-  if (spec.Has(kZero) && !spec.Has(kLeft) && !spec.Has(kPrecision) && !comma && spec.width > signLength)
-    bodyLength = velk::max(bodyLength, spec.width - signLength);
+  UINTN bodyLength = velk::max(count + commas, conv.Has(kPrecision) ? conv.precision : 0);
+  if (conv.Has(kZero) && !conv.Has(kLeft) && !conv.Has(kPrecision) && !comma && conv.width > signLength)
+    bodyLength = velk::max(bodyLength, conv.width - signLength);
 
-  PutPadded(sink, spec, signLength + bodyLength, [&] {
+  PutPadded(sink, conv, signLength + bodyLength, [&] {
     if (sign != 0) sink.Put(sign);
     sink.Repeat('0', bodyLength - count - commas);
     for (UINTN i = count; i > 0; --i) {
@@ -91,10 +91,10 @@ void PutNumber(Sink<Out>& sink, UINT64 magnitude, bool negative, UINT32 radix, b
   });
 }
 
-template <typename Out, typename In> void PutText(Sink<Out>& sink, const In* text, const Spec& spec) {
+template <typename Out, typename In> void PutText(Sink<Out>& sink, const In* text, const Conversion& conv) {
   const UINTN length =
-      spec.Has(kPrecision) ? velk::str::LengthBounded(text, spec.precision) : velk::str::Length(text);
-  PutPadded(sink, spec, length, [&] {
+      conv.Has(kPrecision) ? velk::str::LengthBounded(text, conv.precision) : velk::str::Length(text);
+  PutPadded(sink, conv, length, [&] {
     for (UINTN i = 0; i < length; ++i) sink.Put(CodeOf(text[i]));
   });
 }
@@ -176,94 +176,94 @@ template <typename Out, typename Fmt> void Format(Sink<Out>& sink, const Fmt* f,
       continue;
     }
     const Fmt* start = f++;
-    Spec spec;
+    Conversion conv;
     for (bool more = true; more; ) {
       switch (*f) {
-        case '-': spec.flags |= kLeft; ++f; break;
-        case '+': spec.flags |= kSign; ++f; break;
-        case ' ': spec.flags |= kBlank; ++f; break;
-        case ',': spec.flags |= kComma; ++f; break;
-        case '0': spec.flags |= kZero; ++f; break;
+        case '-': conv.flags |= kLeft; ++f; break;
+        case '+': conv.flags |= kSign; ++f; break;
+        case ' ': conv.flags |= kBlank; ++f; break;
+        case ',': conv.flags |= kComma; ++f; break;
+        case '0': conv.flags |= kZero; ++f; break;
         default: more = false;
       }
     }
     if (*f == '*') {
       const int width = va_arg(args, int);
-      if (width < 0) spec.flags |= kLeft;
-      spec.width = static_cast<UINTN>(width < 0 ? -static_cast<INT64>(width) : width);
+      if (width < 0) conv.flags |= kLeft;
+      conv.width = static_cast<UINTN>(width < 0 ? -static_cast<INT64>(width) : width);
       ++f;
     } else {
-      spec.width = ReadNumber(f);
+      conv.width = ReadNumber(f);
     }
     if (*f == '.') {
       ++f;
-      spec.flags |= kPrecision;
+      conv.flags |= kPrecision;
       if (*f == '*') {
         const int precision = va_arg(args, int);
-        spec.precision = precision < 0 ? 0 : static_cast<UINTN>(precision);
+        conv.precision = precision < 0 ? 0 : static_cast<UINTN>(precision);
         ++f;
       } else {
-        spec.precision = ReadNumber(f);
+        conv.precision = ReadNumber(f);
       }
     }
     while (*f == 'l' || *f == 'L') {
-      spec.flags |= kLong;
+      conv.flags |= kLong;
       ++f;
     }
     TextBuffer scratch;
     switch (*f) {
       case 'd':
       case 'i': {
-        const INT64 v = spec.Has(kLong) ? va_arg(args, INT64) : va_arg(args, int);
-        PutNumber(sink, Magnitude(v), v < 0, 10, false, spec);
+        const INT64 v = conv.Has(kLong) ? va_arg(args, INT64) : va_arg(args, int);
+        PutNumber(sink, Magnitude(v), v < 0, 10, false, conv);
         break;
       }
       case 'u':
       case 'x':
       case 'X': {
-        const UINT64 v = spec.Has(kLong) ? va_arg(args, UINT64) : va_arg(args, unsigned int);
-        spec.flags &= ~(kSign | kBlank);
-        if (*f == 'X') spec.flags |= kZero;
-        PutNumber(sink, v, false, *f == 'u' ? 10 : 16, true, spec);
+        const UINT64 v = conv.Has(kLong) ? va_arg(args, UINT64) : va_arg(args, unsigned int);
+        conv.flags &= ~(kSign | kBlank);
+        if (*f == 'X') conv.flags |= kZero;
+        PutNumber(sink, v, false, *f == 'u' ? 10 : 16, true, conv);
         break;
       }
       case 'p': {
         const auto v = reinterpret_cast<UINTN>(va_arg(args, const VOID*));
-        spec.flags = (spec.flags & kLeft) | kZero;
-        spec.width = velk::max<UINTN>(spec.width, sizeof(VOID*) * 2);
-        PutNumber(sink, v, false, 16, true, spec);
+        conv.flags = (conv.flags & kLeft) | kZero;
+        conv.width = velk::max<UINTN>(conv.width, sizeof(VOID*) * 2);
+        PutNumber(sink, v, false, 16, true, conv);
         break;
       }
       case 'c': {
         const CHAR16 text[2] = {static_cast<CHAR16>(va_arg(args, int) & 0xFFFF), 0};
-        spec.flags &= ~kPrecision;
-        PutText(sink, text, spec);
+        conv.flags &= ~kPrecision;
+        PutText(sink, text, conv);
         break;
       }
       case 's':
       case 'S': {
         const CHAR16* text = va_arg(args, const CHAR16*);
-        if (text != nullptr) PutText(sink, text, spec);
-        else PutText(sink, "<null string>", spec);
+        if (text != nullptr) PutText(sink, text, conv);
+        else PutText(sink, "<null string>", conv);
         break;
       }
       case 'a': {
         const CHAR8* text = va_arg(args, const CHAR8*);
-        PutText(sink, text != nullptr ? text : "<null string>", spec);
+        PutText(sink, text != nullptr ? text : "<null string>", conv);
         break;
       }
       case 'g': {
         const EFI_GUID* guid = va_arg(args, const EFI_GUID*);
-        PutText(sink, guid != nullptr ? GuidText(scratch, *guid) : "<null guid>", spec);
+        PutText(sink, guid != nullptr ? GuidText(scratch, *guid) : "<null guid>", conv);
         break;
       }
       case 't': {
         const EFI_TIME* time = va_arg(args, const EFI_TIME*);
-        PutText(sink, time != nullptr ? TimeText(scratch, *time) : "<null time>", spec);
+        PutText(sink, time != nullptr ? TimeText(scratch, *time) : "<null time>", conv);
         break;
       }
       case 'r':
-        PutText(sink, StatusText(scratch, va_arg(args, EFI_STATUS)), spec);
+        PutText(sink, StatusText(scratch, va_arg(args, EFI_STATUS)), conv);
         break;
       case '%':
         sink.Put('%');
@@ -298,20 +298,20 @@ template <typename Out> EFI_STATUS ValueToString(Out* buffer, UINTN bufferSize, 
   if (buffer == nullptr || (flags & ~(LEFT_JUSTIFY | COMMA_TYPE | PREFIX_ZERO | RADIX_HEX)) != 0 ||
       ((flags & COMMA_TYPE) != 0 && (flags & RADIX_HEX) != 0) || width >= kMaxWidth)
     return EFI_INVALID_PARAMETER;
-  Spec spec;
-  spec.width = width;
-  if (flags & LEFT_JUSTIFY) spec.flags |= kLeft;
-  if (flags & COMMA_TYPE) spec.flags |= kComma;
-  if ((flags & PREFIX_ZERO) && !(flags & LEFT_JUSTIFY)) spec.flags |= kZero;
+  Conversion conv;
+  conv.width = width;
+  if (flags & LEFT_JUSTIFY) conv.flags |= kLeft;
+  if (flags & COMMA_TYPE) conv.flags |= kComma;
+  if ((flags & PREFIX_ZERO) && !(flags & LEFT_JUSTIFY)) conv.flags |= kZero;
   const bool hex = (flags & RADIX_HEX) != 0;
   const UINT64 magnitude = hex ? static_cast<UINT64>(value) : Magnitude(value);
   const bool negative = !hex && value < 0;
 
   Sink<Out> counter(nullptr, 0);
-  PutNumber(counter, magnitude, negative, hex ? 16 : 10, true, spec);
+  PutNumber(counter, magnitude, negative, hex ? 16 : 10, true, conv);
   if ((counter.Needed() + 1) * sizeof(Out) > bufferSize) return EFI_BUFFER_TOO_SMALL;
   Sink<Out> sink(buffer, counter.Needed());
-  PutNumber(sink, magnitude, negative, hex ? 16 : 10, true, spec);
+  PutNumber(sink, magnitude, negative, hex ? 16 : 10, true, conv);
   sink.Finish();
   return EFI_SUCCESS;
 }

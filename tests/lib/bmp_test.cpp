@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct BmpSpec {
+struct BmpLayout {
   UINT32 width;
   INT32 height;
   UINT16 bpp;
@@ -21,23 +21,23 @@ struct BmpSpec {
   UINT32 compression = 0;
 };
 
-Bytes Bmp(const BmpSpec& spec) {
+Bytes Bmp(const BmpLayout& layout) {
   BMP_IMAGE_HEADER h{};
   h.CharB = 'B';
   h.CharM = 'M';
-  h.ImageOffset = static_cast<UINT32>(sizeof(h) + spec.palette.size());
-  h.Size = static_cast<UINT32>(h.ImageOffset + spec.pixels.size());
+  h.ImageOffset = static_cast<UINT32>(sizeof(h) + layout.palette.size());
+  h.Size = static_cast<UINT32>(h.ImageOffset + layout.pixels.size());
   h.HeaderSize = 40;
-  h.PixelWidth = spec.width;
-  h.PixelHeight = spec.height;
+  h.PixelWidth = layout.width;
+  h.PixelHeight = layout.height;
   h.Planes = 1;
-  h.BitPerPixel = spec.bpp;
-  h.CompressionType = spec.compression;
-  h.NumberOfColors = spec.colors;
+  h.BitPerPixel = layout.bpp;
+  h.CompressionType = layout.compression;
+  h.NumberOfColors = layout.colors;
   Bytes file(sizeof(h));
   std::memcpy(file.data(), &h, sizeof(h));
-  for (uint8_t b : spec.palette) file.push_back(b);
-  for (uint8_t b : spec.pixels) file.push_back(b);
+  for (uint8_t b : layout.palette) file.push_back(b);
+  for (uint8_t b : layout.pixels) file.push_back(b);
   return file;
 }
 
