@@ -14,7 +14,8 @@ UINTN mStatementFilterCount = 0;
 VOID CollectFilters() {
   UINTN handleCount = 0;
   EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &STATEMENT_FILTER_PROTOCOL_GUID, nullptr, &handleCount, &handles)) ||
+  if (EFI_ERROR(
+          gBS->LocateHandleBuffer(ByProtocol, &STATEMENT_FILTER_PROTOCOL_GUID, nullptr, &handleCount, &handles)) ||
       handleCount == 0) {
     if (handles != nullptr) gBS->FreePool(handles);
     return;
@@ -49,7 +50,8 @@ EFI_STATUS UiGetStatementVisibility(UI_STATEMENT* Statement, UI_FILTER_RESULT* R
   }
   for (UINTN index = 0; index < mStatementFilterCount; ++index) {
     UI_FILTER_RESULT answer = *Result;
-    if (EFI_ERROR(mStatementFilters[index]->Filter(Statement->Opcode, Statement, UiGetStatementInfo, &answer))) continue;
+    if (EFI_ERROR(mStatementFilters[index]->Filter(Statement->Opcode, Statement, UiGetStatementInfo, &answer)))
+      continue;
     if (answer.Hidden) Result->Hidden = TRUE;
     if (answer.Greyed) Result->Greyed = TRUE;
     if (Result->Selectable) Result->Selectable = answer.Selectable && !answer.Hidden && !answer.Greyed;

@@ -3,6 +3,7 @@
 #include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "setup_ui/draw/bitmap.h"
 #include "setup_ui/widgets/form_compile.h"
 #include "setup_ui/widgets/form_statements.h"
 
@@ -72,15 +73,6 @@ VOID RefetchTitle(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID TitleId, CHAR16** Titl
   *Title = title;
 }
 
-VOID ReleaseStatementImages(UI_STATEMENT* Statement) {
-  UiFreeBitmap(&Statement->NormalImage);
-  UiFreeBitmap(&Statement->SelectedImage);
-  UiFreeBitmap(&Statement->HoverImage);
-  UiFreeBitmap(&Statement->GreyedImage);
-  UiFreeBitmap(&Statement->HitMap);
-  FreePool(Statement->TextLine);
-}
-
 }  // namespace
 
 EFI_STATUS UiParseFormSet(UI_FORM_SET* FormSet) {
@@ -142,9 +134,7 @@ VOID UiReloadFormSetTitles() {
     UI_FORM_SET* formSet = mFormSets[i];
     RefetchTitle(formSet->HiiHandle, formSet->TitleId, &formSet->Title);
     for (UINT16 f = 0; f < formSet->FormCount; ++f) {
-      UI_FORM* form = formSet->Forms[f];
-      RefetchTitle(formSet->HiiHandle, form->TitleId, &form->Title);
-      for (UINT32 s = 0; s < form->StatementCount; ++s) ReleaseStatementImages(form->Statements[s]);
+      RefetchTitle(formSet->HiiHandle, formSet->Forms[f]->TitleId, &formSet->Forms[f]->Title);
     }
   }
 }

@@ -98,6 +98,6 @@ VOID UiReleaseForms(UI_FORM_SET* FormSet);
 // Frees FormSet with everything it owns and clears the pointer.
 VOID UiFreeFormSet(UI_FORM_SET** FormSet);
 
-// Fetches the title of every form set and form again (after a language change), dropping
-// the statements' cached images and text lines so that they render in the new language.
+// Fetches the title of every form set and form again, after a language change. (Statements
+// fetch their strings at every render and redraw when a string changed.)
 VOID UiReloadFormSetTitles();

@@ -34,10 +34,10 @@ const UI_STATEMENT_CLASS* const mStatementClasses[UI_STATEMENT_MAX_OPCODE + 1] =
     &mEmptyClass,      // 0x09 ONE_OF_OPTION
     &mConditionClass,  // 0x0A SUPPRESS_IF
     &mMarkerClass,     // 0x0B LOCKED
-    &mEmptyClass,      // 0x0C ACTION
+    &mActionClass,     // 0x0C ACTION
     &mMarkerClass,     // 0x0D RESET_BUTTON
     &mMarkerClass,     // 0x0E FORM_SET
-    &mEmptyClass,      // 0x0F REF
+    &mRefClass,        // 0x0F REF
     &mMarkerClass,     // 0x10 end of an option list
     &mEmptyClass,      // 0x11 INCONSISTENT_IF
     &mEmptyClass,      // 0x12 EQ_ID_VAL
@@ -57,7 +57,7 @@ const UI_STATEMENT_CLASS* const mStatementClasses[UI_STATEMENT_MAX_OPCODE + 1] =
     &mEmptyClass,      // 0x20 TO_LOWER
     &mEmptyClass,      // 0x21 TO_UPPER
     nullptr,           // 0x22 MAP
-    &mEmptyClass,      // 0x23 ORDERED_LIST
+    &mOrderedListClass,  // 0x23 ORDERED_LIST
     nullptr,           // 0x24 VARSTORE
     nullptr,           // 0x25 VARSTORE_NAME_VALUE
     nullptr,           // 0x26 VARSTORE_EFI
@@ -68,9 +68,9 @@ const UI_STATEMENT_CLASS* const mStatementClasses[UI_STATEMENT_MAX_OPCODE + 1] =
 constexpr UI_STATEMENT_OPERATION kCond = UiRunConditionStatement;
 const UI_STATEMENT_OPERATION mOptionEvaluators[UI_STATEMENT_MAX_OPCODE + 1] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 0x00-0x07
-    nullptr, nullptr, kCond,       nullptr, nullptr, nullptr, nullptr, nullptr,  // 0x08-0x0F
+    nullptr, nullptr, kCond,   nullptr, nullptr, nullptr, nullptr, nullptr,  // 0x08-0x0F: SUPPRESS_IF
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // 0x10-0x17
-    nullptr, kCond,       nullptr, nullptr, nullptr, nullptr, kCond,       nullptr,  // 0x18-0x1F
+    nullptr, kCond,   nullptr, nullptr, nullptr, nullptr, kCond,   nullptr,  // 0x18-0x1F: GRAY_OUT_IF, DISABLE_IF
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,           // 0x20-0x26
 };
 

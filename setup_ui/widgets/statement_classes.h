@@ -9,6 +9,9 @@ extern const UI_STATEMENT_CLASS mConditionClass;  // SUPPRESS_IF, GRAY_OUT_IF, D
 extern const UI_STATEMENT_CLASS mSubtitleClass;
 extern const UI_STATEMENT_CLASS mTextClass;
 extern const UI_STATEMENT_CLASS mCheckBoxClass;
+extern const UI_STATEMENT_CLASS mRefClass;
+extern const UI_STATEMENT_CLASS mActionClass;  // builds REF objects
+extern const UI_STATEMENT_CLASS mOrderedListClass;
 
 // The pictures of the header as the drawing code's record of them (same order).
 UI_STATE_IMAGES* UiStatementImages(UI_STATEMENT* Statement);
@@ -40,3 +43,19 @@ BOOLEAN UiIsBlank(const CHAR16* Text);
 // Runs a condition statement over its scope in its form (class operations 3 to 6 and the
 // condition entries of the option evaluators). EFI_NOT_READY outside a form.
 EFI_STATUS EFIAPI UiRunConditionStatement(UI_STATEMENT* Statement);
+
+// The colour pair of a visual state, as pixels.
+struct UI_STATE_COLOURS {
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Foreground;
+  EFI_GRAPHICS_OUTPUT_BLT_PIXEL Background;
+};
+UI_STATE_COLOURS UiStateColours(UI_VISUAL_STATE State);
+// The state's bitmap of the header.
+UI_BITMAP* UiStateImage(UI_STATEMENT* Statement, UI_VISUAL_STATE State);
+// The help icon of a state from the screen context (the hovered and selected states share
+// one); NULL without a screen.
+const UI_BITMAP* UiStateHelpIcon(UI_VISUAL_STATE State);
+// Allocates Bitmap at Height x Width filled with Colour.
+EFI_STATUS UiAllocateFilledBitmap(UI_BITMAP* Bitmap, UINT32 Height, UINT32 Width, UINT32 Colour);
+// Fetches string Id of HiiHandle into *Text (freeing the old one); NULL when it has none.
+VOID UiFetchString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, CHAR16** Text);

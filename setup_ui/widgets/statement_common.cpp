@@ -2,6 +2,7 @@
 // line, the hit id and the geometry of statement bitmaps; the header-only marker class.
 #include <stddef.h>
 
+#include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
 #include "setup_ui/core/hit_targets.h"
@@ -14,7 +15,8 @@ static_assert(offsetof(UI_STATEMENT, HoverImage) - offsetof(UI_STATEMENT, Normal
               offsetof(UI_STATE_IMAGES, HoverImage));
 static_assert(offsetof(UI_STATEMENT, GreyedImage) - offsetof(UI_STATEMENT, NormalImage) ==
               offsetof(UI_STATE_IMAGES, GreyedImage));
-static_assert(offsetof(UI_STATEMENT, HitMap) - offsetof(UI_STATEMENT, NormalImage) == offsetof(UI_STATE_IMAGES, HitMap));
+static_assert(offsetof(UI_STATEMENT, HitMap) - offsetof(UI_STATEMENT, NormalImage) ==
+              offsetof(UI_STATE_IMAGES, HitMap));
 static_assert(offsetof(UI_STATEMENT, TextLine) - offsetof(UI_STATEMENT, NormalImage) ==
               offsetof(UI_STATE_IMAGES, TextLine));
 
@@ -83,3 +85,37 @@ EFI_STATUS EFIAPI CreateMarker(UI_STATEMENT** Statement, const UINT8* Opcode, EF
 }  // namespace
 
 const UI_STATEMENT_CLASS mMarkerClass = {CreateMarker};
+
+UI_STATE_COLOURS UiStateColours(UI_VISUAL_STATE State) {
+  const UI_COLOUR_PAIR& pair = UI_STATEMENT_COLOURS[State];
+  return {UiPixel(pair.Foreground), UiPixel(pair.Background)};
+}
+
+UI_BITMAP* UiStateImage(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
+  switch (State) {
+    case UiStateHovered:
+      return &Statement->HoverImage;
+    case UiStateSelected:
+      return &Statement->SelectedImage;
+    default:
+      return &Statement->NormalImage;
+  }
+}
+
+const UI_BITMAP* UiStateHelpIcon(UI_VISUAL_STATE State) {
+  if (mScreen == nullptr) return nullptr;
+  return &mScreen->HelpIconFrames[State == UiStateNormal ? 0 : 1];
+}
+
+EFI_STATUS UiAllocateFilledBitmap(UI_BITMAP* Bitmap, UINT32 Height, UINT32 Width, UINT32 Colour) {
+  UiFreeBitmap(Bitmap);
+  const EFI_STATUS status = UiAllocateBitmap(Bitmap, Height, Width);
+  if (EFI_ERROR(status)) return status;
+  UiFillRect(Bitmap, 0, 0, Height, Width, Colour);
+  return EFI_SUCCESS;
+}
+
+VOID UiFetchString(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID Id, CHAR16** Text) {
+  FreePool(*Text);
+  if (Id != 0) *Text = HiiGetString(HiiHandle, Id, nullptr);
+}

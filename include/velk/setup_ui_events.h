@@ -1,0 +1,8 @@
+// Named events the setup UI signals for other drivers (install and at once uninstall a
+// protocol of the GUID with a NULL interface on a new handle).
+#pragma once
+#include "uefi/base.h"
+
+// After every driver callback the setup browser made.
+constexpr EFI_GUID SETUP_UI_CALLBACK_DONE_EVENT_GUID = {
+    0x90A19065, 0x70EF, 0x4521, {0xBE, 0x9A, 0x76, 0xB2, 0x9F, 0x56, 0x9E, 0x89}};

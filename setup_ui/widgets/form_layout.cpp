@@ -1,0 +1,125 @@
+#include "setup_ui/widgets/form_layout.h"
+
+#include "lib/mem.h"
+#include "lib/pool.h"
+#include "setup_ui/draw/bitmap.h"
+#include "setup_ui/draw/bitmap_edit.h"
+#include "setup_ui/draw/draw_mode.h"
+
+namespace {
+
+UINT32 ContentWidth() { return mScreen != nullptr ? mScreen->ContentRect.Width : UI_CONTENT_RECT.Width; }
+
+UI_FILTER_RESULT VisibilityOf(UI_STATEMENT* Statement) {
+  UI_FILTER_RESULT result = {};
+  if (EFI_ERROR(UiGetStatementVisibility(Statement, &result))) result = {TRUE, FALSE, FALSE};
+  return result;
+}
+
+// Rows the statement takes on the page as rendered now.
+UINT32 RowsOf(const UI_STATEMENT* Statement) {
+  if (mTextMode) return Statement->TextLine != nullptr ? 1 : 0;
+  return Statement->NormalImage.Pixels != nullptr ? Statement->NormalImage.Height : 0;
+}
+
+// Renders the visible statements in stream order (conditions among them, so outer ones
+// run before inner ones) and returns the total height.
+UINT32 RenderStatements(UI_FORM* Form) {
+  UINT32 total = 0;
+  for (UINT32 i = 0; i < Form->StatementCount; ++i) {
+    UI_STATEMENT* statement = Form->Statements[i];
+    if (VisibilityOf(statement).Hidden) continue;
+    const UI_STATEMENT_CLASS* statementClass = UiClassOf(statement);
+    if (statementClass == nullptr || statementClass->RenderNormal == nullptr) continue;
+    statementClass->RenderNormal(statement);
+    total += RowsOf(statement);
+  }
+  return total;
+}
+
+EFI_STATUS PrepareGraphicsPages(UI_FORM* Form, UINT32 Height) {
+  const UINT32 width = ContentWidth();
+  const bool fits = Form->VisualPage.Pixels != nullptr && Form->HitPage.Pixels != nullptr &&
+                    Form->VisualPage.Width == width && Form->VisualPage.Height == Height;
+  if (!fits) {
+    UiFreeBitmap(&Form->VisualPage);
+    UiFreeBitmap(&Form->HitPage);
+    if (Height == 0) return EFI_SUCCESS;
+    if (EFI_ERROR(UiAllocateBitmap(&Form->VisualPage, Height, width)) ||
+        EFI_ERROR(UiAllocateBitmap(&Form->HitPage, Height, width))) {
+      UiFreeBitmap(&Form->VisualPage);
+      UiFreeBitmap(&Form->HitPage);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    return EFI_SUCCESS;  // zeroed when allocated
+  }
+  const UINTN bytes = static_cast<UINTN>(width) * Height * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  ZeroMem(Form->VisualPage.Pixels, bytes);
+  ZeroMem(Form->HitPage.Pixels, bytes);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS PrepareTextPage(UI_FORM* Form, UINT32 Lines) {
+  if (Form->TextPage == nullptr || Form->TextLineCount != Lines) {
+    FreePool(Form->TextPage);
+    FreePool(Form->TextAttributes);
+    Form->TextLineCount = 0;
+    if (Lines == 0) return EFI_SUCCESS;
+    Form->TextAttributes = static_cast<UINT64*>(AllocatePool(Lines * sizeof(UINT64)));
+    Form->TextPage = static_cast<CHAR16*>(AllocatePool(Lines * UI_FORM_TEXT_WIDTH * sizeof(CHAR16)));
+    if (Form->TextAttributes == nullptr || Form->TextPage == nullptr) {
+      FreePool(Form->TextPage);
+      FreePool(Form->TextAttributes);
+      return EFI_OUT_OF_RESOURCES;
+    }
+    Form->TextLineCount = Lines;
+  }
+  SetMem16(Form->TextPage, Lines * UI_FORM_TEXT_WIDTH * sizeof(CHAR16), u' ');
+  ZeroMem(Form->TextAttributes, Lines * sizeof(UINT64));
+  return EFI_SUCCESS;
+}
+
+VOID PlaceGraphics(UI_FORM* Form, UI_STATEMENT* Statement, bool Greyed, UINT32 Row) {
+  if (Greyed) {
+    if (Statement->GreyedImage.Pixels == nullptr) UiMakeGreyed(&Statement->NormalImage, &Statement->GreyedImage);
+    UiCopyBitmap(&Form->VisualPage, &Statement->GreyedImage, Row, 0);
+    return;
+  }
+  UiCopyBitmap(&Form->VisualPage, &Statement->NormalImage, Row, 0);
+  UiCopyBitmap(&Form->HitPage, &Statement->HitMap, Row, 0);
+}
+
+VOID PlaceText(UI_FORM* Form, const UI_STATEMENT* Statement, const UI_FILTER_RESULT& Visibility, UINT32 Line) {
+  CopyMem(Form->TextPage + static_cast<UINTN>(Line) * UI_FORM_TEXT_WIDTH, Statement->TextLine,
+          UI_FORM_TEXT_WIDTH * sizeof(CHAR16));
+  Form->TextAttributes[Line] = Visibility.Greyed       ? UI_FORM_ATTR_GREYED
+                               : Visibility.Selectable ? UI_FORM_ATTR_SELECTABLE
+                                                       : UI_FORM_ATTR_PLAIN;
+}
+
+}  // namespace
+
+EFI_STATUS UiLayoutForm(UI_FORM* Form) {
+  if (Form == nullptr) return EFI_INVALID_PARAMETER;
+  const UINT32 total = RenderStatements(Form);
+  const EFI_STATUS prepared = mTextMode ? PrepareTextPage(Form, total) : PrepareGraphicsPages(Form, total);
+  if (EFI_ERROR(prepared)) return prepared;
+  UINT32 row = 0;
+  for (UINT32 i = 0; i < Form->StatementCount && row < total; ++i) {
+    UI_STATEMENT* statement = Form->Statements[i];
+    const UI_FILTER_RESULT visibility = VisibilityOf(statement);
+    if (visibility.Hidden) continue;
+    const UINT32 rows = RowsOf(statement);
+    if (rows == 0) continue;
+    statement->PageRow = static_cast<INT32>(row);
+    if (mTextMode) PlaceText(Form, statement, visibility, row);
+    else PlaceGraphics(Form, statement, visibility.Greyed, row);
+    row += rows;
+  }
+  return EFI_SUCCESS;
+}
+
+UI_FORM_VIEW UiFormView(const UI_FORM* Form, UINT64 Depth) {
+  if (Form == nullptr) return UI_FORM_VIEW{nullptr, nullptr, nullptr, nullptr, 0, Depth};
+  return UI_FORM_VIEW{&Form->VisualPage, &Form->HitPage, Form->TextPage, Form->TextAttributes, Form->TextLineCount, Depth};
+}
