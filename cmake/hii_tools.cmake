@@ -24,16 +24,19 @@ function(_velk_hii_embed name binary extra_includes)
     COMMENT "Embedding ${name}" VERBATIM)
 endfunction()
 
-function(_velk_hii_attach name target output)
-  set_source_files_properties(${VELK_HII_DIR}/${name}.cpp ${VELK_HII_DIR}/${name}.h PROPERTIES GENERATED TRUE)
-  if(target)
-    target_sources(${target} PRIVATE ${VELK_HII_DIR}/${name}.cpp ${VELK_HII_DIR}/${name}.h)
-    target_include_directories(${target} PUBLIC ${VELK_GENERATED_DIR})
+# Embeds BINARY as ARG_NAME and hands the generated source to ARG_TARGET and ARG_OUTPUT. A macro,
+# so that it sets ARG_OUTPUT in the scope of the velk_hii_* function's caller.
+macro(_velk_hii_finish binary extra_includes)
+  _velk_hii_embed(${ARG_NAME} ${binary} "${extra_includes}")
+  set_source_files_properties(${VELK_HII_DIR}/${ARG_NAME}.cpp ${VELK_HII_DIR}/${ARG_NAME}.h PROPERTIES GENERATED TRUE)
+  if(ARG_TARGET)
+    target_sources(${ARG_TARGET} PRIVATE ${VELK_HII_DIR}/${ARG_NAME}.cpp ${VELK_HII_DIR}/${ARG_NAME}.h)
+    target_include_directories(${ARG_TARGET} PUBLIC ${VELK_GENERATED_DIR})
   endif()
-  if(output)
-    set(${output} ${VELK_HII_DIR}/${name}.cpp PARENT_SCOPE)
+  if(ARG_OUTPUT)
+    set(${ARG_OUTPUT} ${VELK_HII_DIR}/${ARG_NAME}.cpp PARENT_SCOPE)
   endif()
-endfunction()
+endmacro()
 
 # velk_hii_strings(NAME name SOURCES a.uni ... [TARGET t] [OUTPUT var])
 # NAME.h declares the packages (all languages one after the other) and, through NAME_ids.h,
@@ -48,11 +51,7 @@ function(velk_hii_strings)
     DEPENDS velk-unic ${ARG_SOURCES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling strings ${ARG_NAME}" VERBATIM)
-  _velk_hii_embed(${ARG_NAME} ${bin} "hii/${ARG_NAME}_ids.h")
-  _velk_hii_attach(${ARG_NAME} "${ARG_TARGET}" "${ARG_OUTPUT}")
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} ${${ARG_OUTPUT}} PARENT_SCOPE)
-  endif()
+  _velk_hii_finish(${bin} "hii/${ARG_NAME}_ids.h")
 endfunction()
 
 # velk_hii_forms(NAME name SOURCE x.vfr STRINGS strings_name [INCLUDES a.vfi ...] [TARGET t] [OUTPUT var])
@@ -87,11 +86,7 @@ function(velk_hii_forms)
     DEPENDS velk-vfrc ${ARG_SOURCE} ${string_deps} ${ARG_INCLUDES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling form set ${ARG_NAME}" VERBATIM)
-  _velk_hii_embed(${ARG_NAME} ${bin} "hii/${ARG_NAME}_ids.h")
-  _velk_hii_attach(${ARG_NAME} "${ARG_TARGET}" "${ARG_OUTPUT}")
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} ${${ARG_OUTPUT}} PARENT_SCOPE)
-  endif()
+  _velk_hii_finish(${bin} "hii/${ARG_NAME}_ids.h")
 endfunction()
 
 # velk_hii_font(NAME name [TARGET t] [OUTPUT var] [SIZE px])
@@ -121,11 +116,7 @@ function(velk_hii_font)
     COMMAND velk-fontpack --latin ${VELK_FONT_LATIN} --cjk ${VELK_FONT_CJK} --size ${ARG_SIZE} -o ${bin} ${uni_files}
     DEPENDS velk-fontpack ${uni_files}
     COMMENT "Packing bitmap font ${ARG_NAME}" VERBATIM)
-  _velk_hii_embed(${ARG_NAME} ${bin} "")
-  _velk_hii_attach(${ARG_NAME} "${ARG_TARGET}" "${ARG_OUTPUT}")
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} ${${ARG_OUTPUT}} PARENT_SCOPE)
-  endif()
+  _velk_hii_finish(${bin} "")
 endfunction()
 
 # velk_hii_images(NAME name SOURCES NN_x.svg ... [TARGET t] [OUTPUT var])
@@ -157,11 +148,7 @@ function(velk_hii_images)
     COMMAND velk-imagepack -o ${bin} --contact-sheet ${VELK_HII_DIR}/${ARG_NAME}_sheet.png ${alpha_args} ${pngs}
     DEPENDS velk-imagepack ${pngs}
     COMMENT "Packing images ${ARG_NAME}" VERBATIM)
-  _velk_hii_embed(${ARG_NAME} ${bin} "")
-  _velk_hii_attach(${ARG_NAME} "${ARG_TARGET}" "${ARG_OUTPUT}")
-  if(ARG_OUTPUT)
-    set(${ARG_OUTPUT} ${${ARG_OUTPUT}} PARENT_SCOPE)
-  endif()
+  _velk_hii_finish(${bin} "")
 endfunction()
 
 # The UI's pictures and font, ready for the platform components that serve them.
