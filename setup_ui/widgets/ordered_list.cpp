@@ -18,7 +18,7 @@ namespace {
 
 constexpr UINT8 kEndOfOptions = 0x10;
 constexpr UINT32 kItemGap = 5;
-constexpr UINT32 kTopRow = 11;
+constexpr UINT32 kTopRow = UI_ORDERED_LIST_TOP_ROW;
 constexpr UINT32 kExtraRows = 17;
 constexpr UINT32 kItemColumn = 40;
 constexpr UINT32 kHitMargin = 12;  // rows left out of the hit area at the bottom
@@ -120,12 +120,14 @@ EFI_STATUS RenderState(UI_ORDERED_LIST* List, UI_VISUAL_STATE State) {
   const UINT32 remaining = List->OptionCount - List->FirstShown;
   const UINT32 shown = remaining < UI_ORDERED_LIST_WINDOW ? remaining : UI_ORDERED_LIST_WINDOW;
   const UINT32 width = UiStatementWidth();
+  List->ItemPitch = itemHeight + kItemGap;
   const UINT32 height = (itemHeight + kItemGap) * (shown + 1) + kExtraRows;
   UI_BITMAP* image = UiStateImage(statement, State);
   if (EFI_ERROR(UiAllocateFilledBitmap(image, height, width, UiPixelValue(colours.Background)))) return EFI_UNSUPPORTED;
   UiCopyBitmap(image, &List->Prompt.Image, kTopRow, 0);
   for (UINT32 position = List->FirstShown; position < List->FirstShown + shown; ++position) {
     const UI_ORDERED_ITEM& item = List->Options[List->Order[position]];
+    if (item.Hidden) continue;  // its position stays empty
     const UINT32 row = (position - List->FirstShown + 1) * (itemHeight + kItemGap) + kTopRow;
     UI_VISUAL_STATE itemState = State;
     if (List->Editing) {
@@ -160,7 +162,8 @@ VOID WriteTextLine(UI_ORDERED_LIST* List) {
 EFI_STATUS RenderList(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
   auto* list = reinterpret_cast<UI_ORDERED_LIST*>(Statement);
   UiRefreshText(list->HiiHandle, &list->Prompt, UiStatementImages(Statement));
-  if (FollowStore(list)) UiReleaseStatementImages(Statement);
+  const BOOLEAN reordered = FollowStore(list);
+  if (UiMarkHiddenItems(list) || reordered) UiReleaseStatementImages(Statement);
   EFI_STATUS status = EFI_SUCCESS;
   if (mTextMode) {
     WriteTextLine(list);
@@ -186,6 +189,7 @@ EFI_STATUS EFIAPI CreateOrderedList(UI_STATEMENT** Statement, const UINT8* Opcod
   list->VarStoreId = op->Question.VarStoreId;
   list->VarOffset = op->Question.VarStoreInfo.VarOffset;
   list->HiiHandle = HiiHandle;
+  list->Opcode = Opcode;
   list->OptionCount = CollectOptions(Opcode, nullptr);
   if (list->OptionCount == 0) return EFI_SUCCESS;
   list->Options = static_cast<UI_ORDERED_ITEM*>(AllocateZeroPool(list->OptionCount * sizeof(UI_ORDERED_ITEM)));

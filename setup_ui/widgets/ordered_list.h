@@ -15,6 +15,7 @@ struct UI_ORDERED_ITEM {
   UINT64 Value;         // the option's value (up to 8 bytes; wider values keep their first 8)
   const UINT8* ValueBytes;  // the value in the opcode
   UINT8 ValueLength;        // bytes of the value in the opcode
+  BOOLEAN Hidden;           // inside a SUPPRESS_IF or DISABLE_IF of the list that holds
 };
 
 struct UI_ORDERED_LIST {
@@ -35,10 +36,21 @@ struct UI_ORDERED_LIST {
   BOOLEAN Editing;     // the editor runs: the cursor is drawn
   UINT32 HitId;
   EFI_HII_HANDLE HiiHandle;
+  const UINT8* Opcode;  // the ORDERED_LIST opcode in the form's compiled stream
+  UINT32 ItemPitch;     // rows from one item to the next in the last image (item height + gap)
 };
+
+// Rows of the list image above the prompt, the first of its hit area.
+constexpr UINT32 UI_ORDERED_LIST_TOP_ROW = 11;
 
 // Element width of an option value type; 0 for types an ordered list cannot store.
 UINT8 UiOrderedElementWidth(UINT8 Type);
+
+// Evaluates the conditions inside the list and marks the items they hide; TRUE when an
+// item's mark changed.
+BOOLEAN UiMarkHiddenItems(UI_ORDERED_LIST* List);
+// TRUE when the item at display position Position is hidden.
+BOOLEAN UiOrderItemHidden(const UI_ORDERED_LIST* List, UINT32 Position);
 
 // Editor steps, shared by the keyboard and the pointer. MoveMode: an item is picked up.
 struct UI_ORDER_EDITOR {
@@ -46,13 +58,19 @@ struct UI_ORDER_EDITOR {
   BOOLEAN MoveMode;
   UINT32* Remembered;  // the order when the item was picked up
 };
-// Moves the cursor (browse) or the picked item (move) one visible item up or down;
-// FALSE when nothing moved.
+// Moves the cursor (browse) or the picked item (move) to the nearest visible item above or
+// below; FALSE when nothing moved.
 BOOLEAN UiOrderStep(UI_ORDER_EDITOR* Editor, BOOLEAN Up);
 // Picks the cursor's item up (browse) or puts it down (move; TRUE: the driver is to be told).
 BOOLEAN UiOrderPickOrPut(UI_ORDER_EDITOR* Editor);
 // Esc: restores the remembered order in move mode (TRUE), or ends the editor (FALSE).
 BOOLEAN UiOrderEscape(UI_ORDER_EDITOR* Editor);
+// What a pointer click on the list does: the editor step it stands for.
+enum UI_ORDER_POINTER_ACTION { UiOrderPointerNone, UiOrderPointerUp, UiOrderPointerDown, UiOrderPointerPick,
+                               UiOrderPointerEscape };
+// Turns a click at screen pixel (X, Y) into an editor step; Secondary: a right click.
+// Browse mode: a click on a visible item moves the cursor there and yields Pick.
+UI_ORDER_POINTER_ACTION UiOrderPointerClick(UI_ORDER_EDITOR* Editor, UINT64 X, UINT64 Y, BOOLEAN Secondary);
 // Writes the display order into the store and the saved sequence.
 VOID UiOrderWriteStorage(UI_ORDERED_LIST* List);
 // Releases the list's state images (keeping the cursor in the window) so that the next

@@ -1,15 +1,20 @@
 // The ordered-list editor: browse mode moves a cursor over the items, move mode carries the
 // picked item up or down past its neighbours; Esc in move mode restores the order the list
-// had when the item was picked up.
+// had when the item was picked up. Keys and pointer clicks drive the same steps; hidden
+// items are passed over.
 #include "lib/globals.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "setup_ui/core/screen.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/pointer.h"
 #include "setup_ui/widgets/form_driver_call.h"
 #include "setup_ui/widgets/form_navigation.h"
 #include "setup_ui/widgets/ordered_list.h"
 #include "setup_ui/widgets/statement_classes.h"
 #include "setup_ui/widgets/statement_screen.h"
+#include "uefi/protocol/absolute_pointer.h"
+#include "uefi/protocol/simple_pointer.h"
 
 namespace {
 
@@ -19,13 +24,70 @@ constexpr UINT16 kScanPageUp = 0x09;
 constexpr UINT16 kScanPageDown = 0x0A;
 constexpr UINT16 kScanEscape = 0x17;
 
-BOOLEAN ReadKey(EFI_INPUT_KEY* Key) {
+constexpr UINT64 kPointerPollInterval = 200000;  // 20 ms, in 100 ns units
+
+// The editor's input: the timer that wakes it to poll the pointer (NULL: keys only) and
+// the pointer state it reads.
+struct UI_EDITOR_INPUT {
+  EFI_EVENT Timer;
+  UI_POINTER_STATE Pointer;
+};
+
+enum UI_INPUT_KIND { UiInputEnd, UiInputKey, UiInputClick };
+
+BOOLEAN AnyPointerDevice() {
+  const EFI_GUID* const protocols[] = {&EFI_SIMPLE_POINTER_PROTOCOL_GUID, &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID};
+  for (const EFI_GUID* protocol : protocols) {
+    UINTN count = 0;
+    EFI_HANDLE* handles = nullptr;
+    if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, protocol, nullptr, &count, &handles))) FreePool(handles);
+    if (count != 0) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOLEAN PointerUsable() {
+  return !mTextMode && mScreen != nullptr && mScreen->BackBuffer.Pixels != nullptr && AnyPointerDevice();
+}
+
+VOID OpenInput(UI_EDITOR_INPUT* Input) {
+  *Input = {};
+  if (!PointerUsable()) return;
+  UiPointerImagePosition(&Input->Pointer.X, &Input->Pointer.Y);
+  UiResetPointer();
+  if (EFI_ERROR(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &Input->Timer)) ||
+      EFI_ERROR(gBS->SetTimer(Input->Timer, TimerPeriodic, kPointerPollInterval))) {
+    if (Input->Timer != nullptr) gBS->CloseEvent(Input->Timer);
+    Input->Timer = nullptr;
+  }
+}
+
+VOID CloseInput(UI_EDITOR_INPUT* Input) {
+  if (Input->Timer == nullptr) return;
+  gBS->CloseEvent(Input->Timer);
+  Input->Timer = nullptr;
+  UiResetPointer();
+}
+
+// Waits for the next key or pointer click. In graphics mode with a pointer device present,
+// the pointer is polled after each keyboard poll and the timer wakes the loop between
+// polls; otherwise only keys are waited for. A click leaves its position in Input->Pointer
+// and is consumed here.
+UI_INPUT_KIND ReadInput(UI_EDITOR_INPUT* Input, EFI_INPUT_KEY* Key, BOOLEAN* Secondary) {
   for (;;) {
     const EFI_STATUS status = gST->ConIn->ReadKeyStroke(gST->ConIn, Key);
-    if (status == EFI_SUCCESS) return TRUE;
-    if (status != EFI_NOT_READY) return FALSE;
+    if (status == EFI_SUCCESS) return UiInputKey;
+    if (status != EFI_NOT_READY) return UiInputEnd;
+    UI_POINTER_STATE& pointer = Input->Pointer;
+    if (Input->Timer != nullptr && UiPollPointer(&pointer, &mScreen->BackBuffer) == EFI_SUCCESS &&
+        (pointer.PrimaryClick || pointer.SecondaryClick)) {
+      *Secondary = pointer.SecondaryClick && !pointer.PrimaryClick;
+      pointer.PrimaryDown = pointer.PrimaryClick = pointer.SecondaryDown = pointer.SecondaryClick = 0;
+      return UiInputClick;
+    }
+    EFI_EVENT events[2] = {gST->ConIn->WaitForKey, Input->Timer};
     UINTN index = 0;
-    if (EFI_ERROR(gBS->WaitForEvent(1, &gST->ConIn->WaitForKey, &index))) return FALSE;
+    if (EFI_ERROR(gBS->WaitForEvent(Input->Timer != nullptr ? 2 : 1, events, &index))) return UiInputEnd;
   }
 }
 
@@ -64,8 +126,11 @@ BOOLEAN StillShown(const UI_STATEMENT* Statement) {
 BOOLEAN UiOrderStep(UI_ORDER_EDITOR* Editor, BOOLEAN Up) {
   UI_ORDERED_LIST* list = Editor->List;
   const UINT32 cursor = list->Cursor;
-  if (Up ? cursor == 0 : cursor + 1 >= list->OptionCount) return FALSE;
-  const UINT32 next = Up ? cursor - 1 : cursor + 1;
+  UINT32 next = cursor;
+  do {
+    if (Up ? next == 0 : next + 1 >= list->OptionCount) return FALSE;
+    next = Up ? next - 1 : next + 1;
+  } while (UiOrderItemHidden(list, next));
   if (Editor->MoveMode) {
     const UINT32 picked = list->Order[cursor];
     list->Order[cursor] = list->Order[next];
@@ -105,34 +170,51 @@ EFI_STATUS EFIAPI UiActivateOrderedList(UI_STATEMENT* Statement) {
   UI_ORDER_EDITOR editor = {list, FALSE, static_cast<UINT32*>(AllocatePool(list->OptionCount * sizeof(UINT32)))};
   if (editor.Remembered == nullptr) return EFI_OUT_OF_RESOURCES;
   if (list->Cursor >= list->OptionCount) list->Cursor = 0;
+  // The cursor starts on a visible item: the nearest one below, else above.
+  UiMarkHiddenItems(list);
+  if (UiOrderItemHidden(list, list->Cursor) && !UiOrderStep(&editor, FALSE)) UiOrderStep(&editor, TRUE);
   list->Editing = TRUE;
   Redraw(list, FALSE);
+  UI_EDITOR_INPUT input;
+  OpenInput(&input);
   EFI_INPUT_KEY key = {};
-  while (ReadKey(&key)) {
-    const BOOLEAN enter = key.UnicodeChar == CHAR_CARRIAGE_RETURN || key.UnicodeChar == u' ';
-    BOOLEAN changed = FALSE;
-    if (IsUpKey(key, editor.MoveMode)) {
-      changed = UiOrderStep(&editor, TRUE);
+  BOOLEAN secondary = FALSE;
+  for (UI_INPUT_KIND kind; (kind = ReadInput(&input, &key, &secondary)) != UiInputEnd;) {
+    UI_ORDER_POINTER_ACTION action = UiOrderPointerNone;
+    if (kind == UiInputClick) {
+      action = UiOrderPointerClick(&editor, input.Pointer.X, input.Pointer.Y, secondary);
+    } else if (IsUpKey(key, editor.MoveMode)) {
+      action = UiOrderPointerUp;
     } else if (IsDownKey(key, editor.MoveMode)) {
-      changed = UiOrderStep(&editor, FALSE);
-    } else if (enter) {
+      action = UiOrderPointerDown;
+    } else if (key.UnicodeChar == CHAR_CARRIAGE_RETURN || key.UnicodeChar == u' ') {
+      action = UiOrderPointerPick;
+    } else if (key.ScanCode == kScanEscape) {
+      action = UiOrderPointerEscape;
+    }
+    BOOLEAN changed = FALSE;
+    if (action == UiOrderPointerUp || action == UiOrderPointerDown) {
+      changed = UiOrderStep(&editor, action == UiOrderPointerUp);
+    } else if (action == UiOrderPointerPick) {
       changed = TRUE;
       if (UiOrderPickOrPut(&editor)) {
         UiOrderWriteStorage(list);
         auto* form = static_cast<UI_FORM*>(Statement->Form);
         if (form != nullptr && form->FormSet != nullptr) UiCallDriver(form->FormSet, list->QuestionId);
         if (!StillShown(Statement)) {
+          CloseInput(&input);
           UiClearOrderHint();
           FreePool(editor.Remembered);
           return EFI_SUCCESS;
         }
       }
-    } else if (key.ScanCode == kScanEscape) {
+    } else if (action == UiOrderPointerEscape) {
       if (!UiOrderEscape(&editor)) break;
       changed = TRUE;
     }
     if (changed) Redraw(list, editor.MoveMode);
   }
+  CloseInput(&input);
   FreePool(editor.Remembered);
   UiClearOrderHint();
   list->Editing = FALSE;
