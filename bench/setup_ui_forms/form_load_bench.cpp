@@ -104,13 +104,12 @@ UINT64 LoadAndLayOut() {
 }
 
 void BM_LoadFormSetsAndLayOutEveryForm(benchmark::State& state) {
-  UINT64 statements = 0;
-  for (auto _ : state) {
-    statements = LoadAndLayOut();
-    benchmark::DoNotOptimize(statements);
-  }
-  // Statement objects include the form markers; count the published statements alone.
-  Require(statements >= VELK_BENCH_STATEMENTS, "not every statement was built");
+  // One untimed run proves that every statement is built; statement objects include the
+  // form markers, so the count is at least the published statements.
+  const UINT64 statements = LoadAndLayOut();
+  Require(statements >= VELK_BENCH_STATEMENTS, "not every statement was built: " + std::to_string(statements) +
+                                                   " of " + std::to_string(VELK_BENCH_STATEMENTS));
+  for (auto _ : state) benchmark::DoNotOptimize(LoadAndLayOut());
   state.counters["statements"] = VELK_BENCH_STATEMENTS;
   state.counters["statements_per_ms"] = benchmark::Counter(
       static_cast<double>(VELK_BENCH_STATEMENTS) * static_cast<double>(state.iterations()) / 1000.0,
