@@ -27,15 +27,17 @@ UINT64 SmmOwnerMark(const EFI_GUID& Guid) {
 }
 
 EFI_STATUS SmmBorrowBuffer(UINT64 Owner, UINTN Size, VOID** Buffer) {
-  if (Size == 0 || Buffer == nullptr) return EFI_INVALID_PARAMETER;
+  // The borrowed size is kept in the upper half of Attribute, so it must fit 32 bits.
+  if (Size == 0 || Size > 0xFFFFFFFFu || Buffer == nullptr) return EFI_INVALID_PARAMETER;
   *Buffer = nullptr;
+  const UINT64 pagesNeeded = (static_cast<UINT64>(Size) + EFI_PAGE_SIZE - 1) / EFI_PAGE_SIZE;
   PI_SMM_COMMUNICATION_REGION_TABLE* table = RegionTable();
   if (table == nullptr) return EFI_OUT_OF_RESOURCES;
   EFI_TPL saved = gBS->RaiseTPL(TPL_HIGH_LEVEL);
   // The first range is never lent: the handlers keep it for themselves.
   for (UINT32 i = 1; i < table->NumberOfEntries; ++i) {
     EFI_MEMORY_DESCRIPTOR* entry = SmmCommunicationRegionEntry(table, i);
-    if (entry->Type != EfiConventionalMemory || entry->NumberOfPages * EFI_PAGE_SIZE < Size) continue;
+    if (entry->Type != EfiConventionalMemory || entry->NumberOfPages < pagesNeeded) continue;
     entry->Type = EfiReservedMemoryType;
     entry->VirtualStart = Owner;
     entry->Attribute = (static_cast<UINT64>(Size) << 32) | kBorrowedAttribute;
@@ -73,6 +75,7 @@ EFI_STATUS SmmCommunicate(VOID* CommBuffer, UINTN* CommSize) {
 }
 
 EFI_STATUS SmmSendMessage(UINT64 Owner, const EFI_GUID& HeaderGuid, VOID* Data, UINTN MessageLength) {
+  if (MessageLength > 0xFFFFFFFFu - EFI_MM_COMMUNICATE_HEADER_SIZE) return EFI_INVALID_PARAMETER;
   UINTN size = EFI_MM_COMMUNICATE_HEADER_SIZE + MessageLength;
   VOID* buffer = nullptr;
   EFI_STATUS status = SmmBorrowBuffer(Owner, size, &buffer);

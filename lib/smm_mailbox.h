@@ -9,7 +9,8 @@ UINT64 SmmOwnerMark(const EFI_GUID& Guid);
 
 // Takes, at TPL_HIGH_LEVEL, the first conventional-memory range after the table's first one
 // that holds Size bytes; marks it as Owner's and zeroes those bytes. EFI_INVALID_PARAMETER for
-// Size 0 or a NULL Buffer; EFI_OUT_OF_RESOURCES without a region table or a free range.
+// Size 0, a Size beyond 32 bits (the range records it in 32 bits) or a NULL Buffer;
+// EFI_OUT_OF_RESOURCES without a region table or a free range.
 EFI_STATUS SmmBorrowBuffer(UINT64 Owner, UINTN Size, VOID** Buffer);
 
 // Gives back every range tagged with Owner: conventional memory again, tag cleared, the

@@ -1,6 +1,7 @@
 // The steps the recovery run is made of, one group per module. The run (recovery_run.cpp)
 // calls only these; each module implements its group in its own files.
 #pragma once
+#include "uefi/hii_package.h"
 #include "uefi/uefi.h"
 
 // ---- Recovery sources and triggers ----------------------------------------------------
@@ -39,6 +40,10 @@ extern RECOVERY_RUN_STATE mRecoveryRun;
 VOID ResetRecoveryRunState(UINT32 Trigger);
 // The HII handle of the driver's string package (registered at entry; NULL before).
 extern EFI_HII_HANDLE mRecoveryStrings;
+// The 32-byte request data of the SMM recovery handler (zero until read at End of DXE) and
+// the 34-byte load-options block held beside it for the recovery boot (both zero at entry).
+extern UINT8 mRecoveryRequestData[32];
+extern UINT8 mRecoveryLoadOptions[34];
 
 // ---- Configuration (config*.cpp) ------------------------------------------------------
 struct RECOVERY_SOURCE_SETTINGS {
@@ -51,10 +56,16 @@ struct RECOVERY_SOURCE_SETTINGS {
 EFI_STATUS ReadRecoveryConfigRecord(UINTN Which, RECOVERY_SOURCE_SETTINGS* Settings);
 VOID FreeRecoverySourceSettings(RECOVERY_SOURCE_SETTINGS* Settings);
 // *Url: pool ASCII "scheme[user[:password]@]rest"; EFI_UNSUPPORTED without a known scheme.
+// The URL holds the password: zero it before freeing.
 EFI_STATUS BuildDownloadUrl(const RECOVERY_SOURCE_SETTINGS* Settings, CHAR8** Url);
 // The 32-bit configuration flags (bytes 0..3); an error when the service or the read is missing.
 EFI_STATUS ReadRecoveryConfigFlags(UINT32* Flags);
 EFI_STATUS WriteAgentVariables(UINT32 Trigger, const RECOVERY_SOURCE_SETTINGS* Record2);
+// Runs Transfer(Context) under the network retry policy of an administrator-requested
+// (trigger 3) run: attempt limit and retry-dialog delay from the configuration flags, one
+// failure counter for the whole run in mRecoveryRun.NetworkFailures. 0xC300000000000012
+// once the limit is reached, also for a transfer that succeeds after it; else Transfer's status.
+EFI_STATUS FetchWithRetryPolicy(EFI_STATUS (*Transfer)(VOID* Context), VOID* Context);
 
 // ---- Network interface (network*.cpp) -------------------------------------------------
 // Start = TRUE: bring an interface up with its IPv4 settings; FALSE: shut it down.

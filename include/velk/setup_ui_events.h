@@ -6,3 +6,7 @@
 // After every driver callback the setup browser made.
 constexpr EFI_GUID SETUP_UI_CALLBACK_DONE_EVENT_GUID = {
     0x90A19065, 0x70EF, 0x4521, {0xBE, 0x9A, 0x76, 0xB2, 0x9F, 0x56, 0x9E, 0x89}};
+
+// When a setup session starts (the camera driver patches its strings into the forms then).
+constexpr EFI_GUID SETUP_ENTER_EVENT_GUID = {
+    0x8199DE6A, 0xAB2B, 0x4F6A, {0xA0, 0xC1, 0xA1, 0x97, 0x4F, 0x8A, 0x51, 0xCB}};

@@ -20,3 +20,5 @@ void RunDeviceScenario(CheckList& Check);
 void RunRecoveryDiskScenario(CheckList& Check);
 // Draws the fixed setup screen with the UI's screen code for the runner to capture.
 void RunSetupScreenScenario(CheckList& Check);
+// Loads SetupFormsDxe, CameraFwDxe and OsRecoveryDxe and finds what each publishes.
+void RunProductDriversScenario(CheckList& Check);

@@ -15,6 +15,7 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"setup_ui_start", RunSetupUiStartScenario},
     {"recovery_disk", RunRecoveryDiskScenario},
     {"setup_screen", RunSetupScreenScenario},
+    {"product_drivers_start", RunProductDriversScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {

@@ -1,0 +1,83 @@
+#include "camera_fw/update_handler.h"
+
+#include "camera_fw/camera_count.h"
+#include "camera_fw/camera_info.h"
+#include "camera_fw/camera_state.h"
+#include "camera_fw/camera_strings.h"
+#include "camera_fw/realtek_update.h"
+#include "camera_fw/registration.h"
+#include "camera_fw/sunplus_update.h"
+#include "lib/globals.h"
+#include "lib/protocol_cache.h"
+
+namespace {
+
+constinit ProtocolCache mUpdateNotice = {&UPDATE_NOTICE_PROTOCOL_GUID};
+constexpr UINT8 kNoCameraCount = 255;
+
+}  // namespace
+
+ByteSpan CameraRecordPayload(const CAMERA_UPDATE_RECORD* Record, UINTN Available) {
+  if (Available < sizeof(CAMERA_UPDATE_RECORD)) return ByteSpan();
+  if (Record->HeaderSize < sizeof(CAMERA_UPDATE_RECORD) || Record->RecordSize < Record->HeaderSize ||
+      Record->RecordSize > Available)
+    return ByteSpan();
+  return BytesOf(reinterpret_cast<const UINT8*>(Record) + Record->HeaderSize, Record->RecordSize - Record->HeaderSize);
+}
+
+EFI_STATUS CameraRecordLoop(ByteSpan Payload, const EFI_GUID* FamilyImageType, CAMERA_RECORD_UPDATE Update) {
+  const UINT8 cameras = CameraCount();
+  if (mUpdatedCameras >= cameras) return EFI_SUCCESS;
+  auto* notice = LocateCached<UPDATE_NOTICE_PROTOCOL>(mUpdateNotice);
+  if (notice == nullptr) return EFI_NOT_READY;
+
+  const EFI_TPL callerTpl = gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  gBS->RestoreTPL(TPL_APPLICATION);
+  EFI_STATUS status = EFI_SUCCESS;
+  for (UINTN offset = 0; offset < Payload.Size();) {
+    const auto* record = reinterpret_cast<const CAMERA_UPDATE_RECORD*>(Payload.Data() + offset);
+    const UINTN available = Payload.Size() - offset;
+    // A record must cover at least its header and stay inside the payload: a zero or
+    // oversized RecordSize would loop forever or read past the buffer.
+    if (available < sizeof(CAMERA_UPDATE_RECORD) || record->RecordSize < sizeof(CAMERA_UPDATE_RECORD) ||
+        record->RecordSize > available) {
+      status = EFI_INVALID_PARAMETER;
+      break;
+    }
+    notice->Notify(UPDATE_NOTICE_CAMERA_RECORD, record);
+    if (record->ImageTypeId == *FamilyImageType) {
+      const ByteSpan image = CameraRecordPayload(record, available);
+      status = image.Empty() ? EFI_INVALID_PARAMETER : Update(record, image);
+      if (EFI_ERROR(status)) break;
+      if (mUpdatedCameras >= cameras) break;
+    }
+    offset += record->RecordSize;
+  }
+  gBS->RaiseTPL(TPL_HIGH_LEVEL);
+  gBS->RestoreTPL(callerTpl);
+  return status;
+}
+
+EFI_STATUS EFIAPI CameraUpdateHandler(CAMERA_UPDATE_RECORD* Record) {
+  const UINT8 cameras = CameraCount();
+  if (Record == nullptr || cameras == 0 || cameras == kNoCameraCount) return EFI_INVALID_PARAMETER;
+  if (mCameraStringsHandle == nullptr) {
+    mCameraStringsHandle = CameraRegisterStrings();
+    if (mCameraStringsHandle == nullptr) return EFI_NOT_READY;
+  }
+  if (Record->HeaderSize < sizeof(CAMERA_UPDATE_RECORD) || Record->RecordSize < Record->HeaderSize)
+    return EFI_INVALID_PARAMETER;
+  const ByteSpan payload = CameraRecordPayload(Record, Record->RecordSize);
+  mUpdateNewVersion = Record->Version;
+
+  if (Record->ImageTypeId == SUNPLUS_IMAGE1_GUID) {
+    mVendorValue = CameraVendorValue(CAMERA_KIND_SUNPLUS);
+    CameraRecordLoop(payload, &SUNPLUS_IMAGE1_GUID, CameraUpdateSunplus);
+  } else if (Record->ImageTypeId == REALTEK_IMAGE1_GUID) {
+    mVendorValue = CameraVendorValue(CAMERA_KIND_REALTEK);
+    CameraRecordLoop(payload, &REALTEK_IMAGE1_GUID, CameraUpdateRealtek);
+    CameraReleaseRealtekDriver();
+  }
+  // The next boot rediscovers the cameras and their new versions.
+  return CameraInfoDelete();
+}

@@ -1,0 +1,65 @@
+// Manifest paths: the component-wise overlap test (protected path, keep lists) and the
+// check that keeps a path from outside inside its volume.
+#include "lib/pool.h"
+#include "lib/unicode_string.h"
+#include "os_recovery/volume_files.h"
+
+namespace {
+
+bool IsSeparator(CHAR16 c) { return c == u'/' || c == u'\\'; }
+
+CHAR16 Normalized(CHAR16 c) {
+  if (c == u'\\') return u'/';
+  if (c >= u'A' && c <= u'Z') return static_cast<CHAR16>(c - u'A' + u'a');
+  return c;
+}
+
+}  // namespace
+
+BOOLEAN RecoveryPathOverlaps(const CHAR16* Path, const CHAR16* Reference) {
+  if (Path == nullptr || Reference == nullptr) return FALSE;
+  // A leading separator still names the volume root: "/efi/velk/devfw" is the protected path.
+  while (IsSeparator(*Path)) ++Path;
+  UINTN i = 0;
+  while (Path[i] != 0 && Reference[i] != 0 && Normalized(Path[i]) == Reference[i]) ++i;
+  if (Path[i] == 0 && Reference[i] == 0) return TRUE;  // equal
+  if (Reference[i] == 0) return IsSeparator(Path[i]);  // below
+  // A leading part: "efi" or "efi/" of "efi/velk/devfw".
+  if (Path[i] == 0) return i > 0 && (Reference[i] == u'/' || IsSeparator(Path[i - 1]));
+  return FALSE;
+}
+
+EFI_STATUS CheckRecoveryPath(const CHAR16* Path) {
+  if (Path == nullptr || StrnLenS(Path, RECOVERY_MAX_PATH_LENGTH + 1) > RECOVERY_MAX_PATH_LENGTH) {
+    return EFI_SECURITY_VIOLATION;
+  }
+  const CHAR16* p = Path;
+  if (IsSeparator(*p)) ++p;
+  if (*p == 0) return EFI_SECURITY_VIOLATION;
+  while (true) {
+    const CHAR16* start = p;
+    while (*p != 0 && !IsSeparator(*p)) {
+      // Manifests are ASCII; anything else could fold onto another name on some file system.
+      if (*p < 0x20 || *p >= 0x7F || *p == u':') return EFI_SECURITY_VIOLATION;
+      ++p;
+    }
+    const UINTN length = static_cast<UINTN>(p - start);
+    // Empty, ".", ".." and names the file system would silently trim ("devfw." is "devfw").
+    if (length == 0 || length > RECOVERY_MAX_COMPONENT_LENGTH) return EFI_SECURITY_VIOLATION;
+    if (p[-1] == u'.' || p[-1] == u' ') return EFI_SECURITY_VIOLATION;
+    if (*p == 0) return EFI_SUCCESS;
+    ++p;
+    if (*p == 0) return EFI_SECURITY_VIOLATION;  // a trailing separator names no file
+  }
+}
+
+EFI_STATUS MakeVolumePath(const CHAR16* Path, CHAR16** VolumePath) {
+  if (Path == nullptr || VolumePath == nullptr || *VolumePath != nullptr) return EFI_INVALID_PARAMETER;
+  if (IsSeparator(*Path)) ++Path;
+  const UINTN length = StrLen(Path);
+  CHAR16* copy = static_cast<CHAR16*>(AllocatePool((length + 1) * sizeof(CHAR16)));
+  if (copy == nullptr) return EFI_OUT_OF_RESOURCES;
+  for (UINTN i = 0; i <= length; ++i) copy[i] = Path[i] == u'/' ? u'\\' : Path[i];
+  *VolumePath = copy;
+  return EFI_SUCCESS;
+}

@@ -1,0 +1,76 @@
+#include "platform/host/network/network_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/core/trace.h"
+#include "velk/recovery_network.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<NetworkPlatform> gNetwork;
+
+VOID EFIAPI StartStack() { CurrentNetwork().StartStack(); }
+NETWORK_STACK_START_PROTOCOL gStackStart = {StartStack};
+
+EFI_STATUS EFIAPI Connect(VOID* parameters, BOOLEAN unmanaged) {
+  return CurrentNetwork().Connect(parameters, unmanaged != 0);
+}
+EFI_STATUS EFIAPI WirelessReserved() { return EFI_UNSUPPORTED; }
+VOID EFIAPI StandDown() { CurrentNetwork().StandDown(); }
+VOID EFIAPI Enable(BOOLEAN enable) { CurrentNetwork().Enable(enable != 0); }
+WIRELESS_CONNECT_PROTOCOL gWireless = {Connect, WirelessReserved, StandDown, Enable};
+
+void Install(Platform& platform, const EFI_GUID& guid, VOID* protocol, const char* what) {
+  EFI_HANDLE handle = nullptr;
+  const EFI_STATUS status = platform.BootServices()->InstallProtocolInterface(&handle, const_cast<EFI_GUID*>(&guid),
+                                                                              EFI_NATIVE_INTERFACE, protocol);
+  if (EFI_ERROR(status)) {
+    std::fprintf(stderr, "velk: cannot install the %s (status 0x%llx)\n", what,
+                 static_cast<unsigned long long>(status));
+    std::abort();
+  }
+}
+
+}  // namespace
+
+NetworkPlatform::NetworkPlatform(Platform& platform, const NetworkOptions& options) : options_(options) {
+  for (const NetworkInterfaceOptions& nic : options.interfaces)
+    interfaces_.push_back(std::make_unique<NetworkInterface>(platform, nic));
+}
+
+NetworkInterface* NetworkPlatform::FindByHandle(EFI_HANDLE handle) {
+  for (auto& nic : interfaces_)
+    if (nic->Handle() == handle) return nic.get();
+  return nullptr;
+}
+
+EFI_STATUS NetworkPlatform::Connect(const VOID* parameters, bool unmanaged) {
+  connectCalls_.push_back(unmanaged);
+  if (parameters == nullptr) return EFI_INVALID_PARAMETER;
+  Platform::Current().TraceLog().Line("wireless", unmanaged ? "connect (unmanaged)" : "connect (managed)");
+  if (!options_.wireless || !options_.wireless->connectSucceeds) return EFI_NOT_FOUND;
+  for (auto& nic : interfaces_)
+    if (nic->Options().wireless) nic->BringLinkUp();
+  return EFI_SUCCESS;
+}
+
+NetworkPlatform& InstallNetwork(Platform& platform, const NetworkOptions& options) {
+  gNetwork.reset();
+  gNetwork = std::make_unique<NetworkPlatform>(platform, options);
+  if (options.networkStackStart)
+    Install(platform, NETWORK_STACK_START_PROTOCOL_GUID, &gStackStart, "network stack start");
+  if (options.wireless) Install(platform, WIRELESS_CONNECT_PROTOCOL_GUID, &gWireless, "wireless connection service");
+  return *gNetwork;
+}
+
+NetworkPlatform& CurrentNetwork() {
+  if (!gNetwork) {
+    std::fprintf(stderr, "velk: no network installed (host::InstallNetwork)\n");
+    std::abort();
+  }
+  return *gNetwork;
+}
+
+}  // namespace host

@@ -1,0 +1,180 @@
+#include "platform/host/usb/usb_cameras.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/usb/realtek_fmp.h"
+#include "uefi/protocol/device_path.h"
+
+namespace host {
+namespace {
+
+std::unique_ptr<UsbCameras> gCameras;
+CAMERA_LOCATION_PROTOCOL gLocation;
+FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL gFramework;
+UPDATE_NOTICE_PROTOCOL gNotice;
+FILE_SAVE_PROTOCOL gFileSave;
+
+// (PCI device, PCI function, USB port) of the first PCI and USB nodes of a path.
+std::optional<UsbPosition> PositionOf(const EFI_DEVICE_PATH_PROTOCOL* path) {
+  std::optional<UsbPosition> position;
+  bool pci = false, usb = false;
+  UsbPosition found;
+  const auto* bytes = reinterpret_cast<const UINT8*>(path);
+  for (size_t offset = 0; offset < 4096;) {
+    const auto* node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(bytes + offset);
+    const size_t length = node->Length[0] | (node->Length[1] << 8);
+    if (node->Type == END_DEVICE_PATH_TYPE || length < 4) break;
+    if (!pci && node->Type == HARDWARE_DEVICE_PATH && node->SubType == HW_PCI_DP && length >= 6) {
+      found.pciFunction = bytes[offset + 4];
+      found.pciDevice = bytes[offset + 5];
+      pci = true;
+    } else if (!usb && node->Type == MESSAGING_DEVICE_PATH && node->SubType == MSG_USB_DP && length >= 6) {
+      found.port = bytes[offset + 4];
+      usb = true;
+    }
+    offset += length;
+  }
+  if (pci && usb) position = found;
+  return position;
+}
+
+EFI_STATUS EFIAPI LocationReserved() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS EFIAPI GetLocation(EFI_DEVICE_PATH_PROTOCOL* DevicePath, UINT32* Location, UINTN, UINTN) {
+  if (DevicePath == nullptr || Location == nullptr) return EFI_INVALID_PARAMETER;
+  const std::optional<UsbPosition> position = PositionOf(DevicePath);
+  if (!position) return EFI_NOT_FOUND;
+  for (const UsbCameraSlot& slot : CurrentUsbCameras().cameras) {
+    const UsbPosition& at = slot.device->Position();
+    if (at.pciDevice == position->pciDevice && at.pciFunction == position->pciFunction && at.port == position->port) {
+      if (!slot.location) return EFI_DEVICE_ERROR;
+      *Location = *slot.location;
+      return EFI_SUCCESS;
+    }
+  }
+  return EFI_NOT_FOUND;
+}
+
+std::u16string Text(const CHAR16* text) { return text ? std::u16string(text) : std::u16string(); }
+
+EFI_STATUS EFIAPI RegisterDevice(const EFI_GUID* ImageTypeId, UINT32 DeviceType, UINT32 VendorValue,
+                                 UINT32 InstanceCount, UINT32 Capabilities, UINT32 Attributes, const CHAR8* ImageName,
+                                 const CHAR8* VendorName, CAMERA_UPDATE_HANDLER Handler) {
+  if (ImageTypeId == nullptr || Handler == nullptr) return EFI_INVALID_PARAMETER;
+  CurrentUsbCameras().registrations.push_back({*ImageTypeId, DeviceType, VendorValue, InstanceCount, Capabilities,
+                                               Attributes, ImageName ? ImageName : "", VendorName ? VendorName : "",
+                                               Handler});
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI ShowProgress(const EFI_GUID* StringPackageGuid, UINT16 TitleStringId, UINT16 LineStringId,
+                               UINT16 NoteStringId, UINT16 DeviceStringId, const CHAR16* CurrentVersionText,
+                               const CHAR16* NewVersionText, UINTN Percent, UINTN) {
+  CurrentUsbCameras().progress.push_back({StringPackageGuid ? *StringPackageGuid : EFI_GUID{}, TitleStringId,
+                                          LineStringId, NoteStringId, DeviceStringId, Text(CurrentVersionText),
+                                          Text(NewVersionText), Percent});
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI FrameworkReserved() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS EFIAPI SetUpdateState(const EFI_GUID* ImageTypeId, UINT32 NewVersion, UINT32 State, UINT32 Value) {
+  if (ImageTypeId == nullptr) return EFI_INVALID_PARAMETER;
+  CurrentUsbCameras().states.push_back({*ImageTypeId, NewVersion, State, Value});
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI NoticeReserved() { return EFI_UNSUPPORTED; }
+
+EFI_STATUS EFIAPI Notify(UINTN Code, const VOID* Record) {
+  EFI_GUID type{};
+  if (Record) std::memcpy(&type, Record, sizeof(type));
+  CurrentUsbCameras().notices.emplace_back(Code, type);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI WriteFile(UINT32 Target, UINTN, UINTN, const CHAR16* Path, const VOID* Data, UINTN Size) {
+  if (Target != FILE_SAVE_SYSTEM_PARTITION || Path == nullptr || (Data == nullptr && Size != 0))
+    return EFI_INVALID_PARAMETER;
+  const auto* bytes = static_cast<const UINT8*>(Data);
+  CurrentUsbCameras().savedFiles[Path] = std::vector<UINT8>(bytes, bytes + Size);
+  return EFI_SUCCESS;
+}
+
+void Install(Platform& platform, const EFI_GUID& guid, VOID* interface) {
+  EFI_HANDLE handle = nullptr;
+  const EFI_STATUS status =
+      platform.BootServices()->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE, interface);
+  if (EFI_ERROR(status)) {
+    std::fprintf(stderr, "velk: cannot install a camera component (status 0x%llx)\n",
+                 static_cast<unsigned long long>(status));
+    std::abort();
+  }
+}
+
+}  // namespace
+
+RealtekController* UsbCameras::FirstRealtek() const {
+  for (const UsbCameraSlot& slot : cameras)
+    if (auto* realtek = dynamic_cast<RealtekController*>(slot.device.get())) return realtek;
+  return nullptr;
+}
+
+EFI_STATUS UsbCameras::CallHandler(size_t index, std::vector<UINT8>& record) const {
+  if (index >= registrations.size()) return EFI_NOT_FOUND;
+  return registrations[index].handler(reinterpret_cast<CAMERA_UPDATE_RECORD*>(record.data()));
+}
+
+UsbCameras& InstallUsbCameras(Platform& platform, const UsbCameraOptions& options) {
+  gCameras = std::make_unique<UsbCameras>();
+  gCameras->cameras = options.cameras;
+  for (UsbCameraSlot& slot : gCameras->cameras) {
+    slot.device->ForgetHandles();
+    for (unsigned i = 0; i < slot.handles; ++i) slot.device->Publish(platform, static_cast<UINT8>(i));
+  }
+  if (options.cameraLocation) {
+    gLocation = {LocationReserved, GetLocation};
+    Install(platform, CAMERA_LOCATION_PROTOCOL_GUID, &gLocation);
+  }
+  if (options.updateFramework) {
+    gFramework.RegisterDevice = RegisterDevice;
+    gFramework.ShowProgress = ShowProgress;
+    for (FW_UPDATE_RESERVED& slot : gFramework.Reserved) slot = FrameworkReserved;
+    gFramework.SetUpdateState = SetUpdateState;
+    Install(platform, FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL_GUID, &gFramework);
+  }
+  if (options.updateNotice) {
+    for (UPDATE_NOTICE_RESERVED& slot : gNotice.Reserved) slot = NoticeReserved;
+    gNotice.Notify = Notify;
+    Install(platform, UPDATE_NOTICE_PROTOCOL_GUID, &gNotice);
+  }
+  if (options.fileSave) {
+    gFileSave.WriteFile = WriteFile;
+    Install(platform, FILE_SAVE_PROTOCOL_GUID, &gFileSave);
+  }
+  if (options.realtekFmpDriver) AddRealtekFmpDriver(platform);
+  return *gCameras;
+}
+
+UsbCameras& CurrentUsbCameras() {
+  if (!gCameras) {
+    std::fprintf(stderr, "velk: no USB cameras installed (host::InstallUsbCameras)\n");
+    std::abort();
+  }
+  return *gCameras;
+}
+
+void SignalDeviceScan(Platform& platform) { Install(platform, DEVICE_SCAN_EVENT_GUID, nullptr); }
+
+std::vector<UINT8> MakeUpdateRecord(const EFI_GUID& imageType, UINT32 version, const std::vector<UINT8>& payload) {
+  CAMERA_UPDATE_RECORD header{imageType, sizeof(CAMERA_UPDATE_RECORD), 0,
+                              static_cast<UINT32>(sizeof(CAMERA_UPDATE_RECORD) + payload.size()), version};
+  std::vector<UINT8> record(sizeof(header) + payload.size());
+  std::memcpy(record.data(), &header, sizeof(header));
+  if (!payload.empty()) std::memcpy(record.data() + sizeof(header), payload.data(), payload.size());
+  return record;
+}
+
+}  // namespace host

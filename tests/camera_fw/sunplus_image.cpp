@@ -1,0 +1,67 @@
+#include "sunplus_image.h"
+
+#include <cstring>
+
+void PutLe16(Image& image, size_t at, UINT16 value) {
+  image[at] = static_cast<UINT8>(value);
+  image[at + 1] = static_cast<UINT8>(value >> 8);
+}
+
+void PutIdsByTable(Image& image, size_t step, UINT16 vid, UINT16 pid, UINT16 bcd, size_t table, size_t descriptor) {
+  image[4] = static_cast<UINT8>(table >> 8);
+  image[5] = static_cast<UINT8>(table);
+  image[table + step] = static_cast<UINT8>(descriptor >> 8);
+  image[table + step + 1] = static_cast<UINT8>(descriptor);
+  PutLe16(image, descriptor + 10, vid);
+  PutLe16(image, descriptor + 12, pid);
+  PutLe16(image, descriptor + 14, bcd);
+}
+
+Image ClassHImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
+  Image image(32 * 1024, 0);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 7 + 3);
+  image[0] = 0x89;
+  image[1] = 0x16;
+  image[26497] = 0;
+  PutIdsByTable(image, 22, vid, pid, bcd);
+  return image;
+}
+
+Image ClassJImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
+  Image image(24 * 1024, 0);
+  for (size_t i = 16; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 13 + 1);
+  std::memcpy(&image[0], "\x89\x10\x00\x00", 4);
+  std::memcpy(&image[11], "2630", 4);
+  const UINT8 descriptor[8] = {0x12, 0x01, 0x00, 0x03, 0xEF, 0x02, 0x01, 0x09};
+  std::memcpy(&image[4096], descriptor, sizeof(descriptor));
+  PutLe16(image, 4096 + 8, vid);
+  PutLe16(image, 4096 + 10, pid);
+  PutLe16(image, 4096 + 12, bcd);
+  return image;
+}
+
+#include "camera_fw/image_trailer.h"
+
+Image SignImage(const Image& body, const std::vector<UINT8>& positions) {
+  static const UINT8 kPrivateExponent[32] = {0xae, 0x85, 0xd4, 0xa3, 0x72, 0x42, 0xf5, 0x22, 0x59, 0xea, 0x30,
+                                             0x60, 0xea, 0xad, 0xd2, 0xe7, 0xad, 0xa0, 0x19, 0xee, 0x46, 0x15,
+                                             0x6e, 0x32, 0x7b, 0xf1, 0x23, 0xf8, 0x0e, 0x35, 0x4b, 0xa1};
+  UINT8 digest[32];
+  SunplusBodyDigest(ByteSpan(body.data(), body.size()), digest);
+  std::vector<UINT8> decoded(150, 0x33);
+  for (size_t t = 0; t < 32; ++t) {
+    const UINT8 position = positions.empty() ? static_cast<UINT8>(t) : positions[t];
+    decoded[1 + 3 * t] = digest[position < 32 ? position : 0];
+    decoded[2 + 3 * t] = position;
+    decoded[3 + 3 * t] = 0xA5;
+  }
+  Image signed_ = body;
+  for (size_t block = 0; block < 5; ++block) {
+    UINT8 plain[32] = {0x00, 0x01};
+    std::memcpy(plain + 2, &decoded[30 * block], 30);
+    UINT8 cipher[32];
+    Rsa256ModExp(plain, kPrivateExponent, SUNPLUS_TRAILER_MODULUS, cipher);
+    signed_.insert(signed_.end(), cipher, cipher + 32);
+  }
+  return signed_;
+}

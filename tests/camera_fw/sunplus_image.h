@@ -1,0 +1,21 @@
+// Second-family test images: the bytes that give each image class, and the places where
+// the target device's ids are written.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "uefi/base.h"
+
+using Image = std::vector<UINT8>;
+
+// An image of `size` zero bytes with the ids in a table-method layout (step 22 or 26).
+void PutIdsByTable(Image& image, size_t step, UINT16 vid, UINT16 pid, UINT16 bcd, size_t table = 0x40,
+                   size_t descriptor = 0x200);
+void PutLe16(Image& image, size_t at, UINT16 value);
+// A class 'h' image (header 0x89 0x16) of 32 KiB.
+Image ClassHImage(UINT16 vid, UINT16 pid, UINT16 bcd);
+// A class 'j' image ("2630" marker, embedded USB 3 device descriptor at 4096) of 24 KiB.
+Image ClassJImage(UINT16 vid, UINT16 pid, UINT16 bcd);
+// Body followed by a signature trailer made with the private half of the driver's key;
+// Positions gives the order in which the triples place the digest bytes (identity when empty).
+Image SignImage(const Image& body, const std::vector<UINT8>& positions = {});

@@ -1,0 +1,243 @@
+// Starting the recovery agent from a real RAM-disk volume: the boot option it becomes, the
+// largest graphics mode, the request data it may receive, and what happens when the
+// option cannot be built.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "lib/device_path.h"
+#include "lib/globals.h"
+#include "lib/pool.h"
+#include "os_recovery/boot/boot_option.h"
+#include "os_recovery/launch.h"
+#include "os_recovery/ram_disk.h"
+#include "os_recovery/recovery_steps.h"
+#include "platform/host/storage/storage_stack.h"
+#include "tests/os_recovery_launch/boot_test_support.h"
+#include "tests/os_recovery_launch/launch_fixture.h"
+#include "tests/storage/storage_test_support.h"
+#include "velk/recovery_network.h"
+
+namespace {
+
+constexpr EFI_GUID kProbeGuid = {0x5f0e47a1, 0x2b1c, 0x4d3e, {0x9a, 0x61, 0x0c, 0x7b, 0x3e, 0x52, 0x81, 0x44}};
+
+// ---- A display with chosen modes -----------------------------------------------------------
+struct FakeDisplay {
+  EFI_GRAPHICS_OUTPUT_PROTOCOL protocol;
+  EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE mode;
+  std::vector<std::pair<UINT32, UINT32>> modes;
+  std::vector<UINT32> setModes;
+};
+FakeDisplay* gDisplay = nullptr;
+
+EFI_STATUS EFIAPI QueryMode(EFI_GRAPHICS_OUTPUT_PROTOCOL*, UINT32 number, UINTN* size,
+                            EFI_GRAPHICS_OUTPUT_MODE_INFORMATION** info) {
+  if (number >= gDisplay->modes.size()) return EFI_INVALID_PARAMETER;
+  auto* made = static_cast<EFI_GRAPHICS_OUTPUT_MODE_INFORMATION*>(AllocateZeroPool(sizeof(**info)));
+  made->HorizontalResolution = gDisplay->modes[number].first;
+  made->VerticalResolution = gDisplay->modes[number].second;
+  *info = made;
+  *size = sizeof(*made);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SetMode(EFI_GRAPHICS_OUTPUT_PROTOCOL*, UINT32 number) {
+  gDisplay->setModes.push_back(number);
+  gDisplay->mode.Mode = number;
+  return EFI_SUCCESS;
+}
+
+class LaunchTest : public RecoveryLaunchTest {
+ protected:
+  LaunchTest() { stack = host::InstallStorageStack(*platform); }
+  ~LaunchTest() override {
+    if (displayHandle != nullptr)
+      gBS->UninstallProtocolInterface(displayHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, &display.protocol);
+    gDisplay = nullptr;
+    dialog.reset();
+    consoles.reset();
+    stack.reset();
+  }
+
+  void InstallDisplay(std::vector<std::pair<UINT32, UINT32>> modes) {
+    display.modes = std::move(modes);
+    display.mode = {static_cast<UINT32>(display.modes.size()), 0};
+    display.protocol = {QueryMode, SetMode, nullptr, &display.mode};
+    gDisplay = &display;
+    displayHandle = consoles->ConsoleOutHandle();
+    ASSERT_EQ(gBS->InstallProtocolInterface(&displayHandle, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+                                            &display.protocol),
+              EFI_SUCCESS);
+  }
+
+  // The RAM-disk volume with the probe agent as \efi\boot\bootx64.efi.
+  EFI_HANDLE VolumeWithAgent() {
+    EFI_HANDLE partition = nullptr;
+    EXPECT_EQ(CreateRamDiskVolume(&partition), EFI_SUCCESS);
+    EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* fs = nullptr;
+    EXPECT_EQ(gBS->HandleProtocol(partition, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, reinterpret_cast<VOID**>(&fs)),
+              EFI_SUCCESS);
+    EFI_FILE_PROTOCOL* root = nullptr;
+    EXPECT_EQ(fs->OpenVolume(fs, &root), EFI_SUCCESS);
+    std::ifstream in(VELK_RECOVERY_AGENT_PROBE, std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(image.empty());
+    EXPECT_EQ(storage_test::MakeDirectory(root, u"\\efi"), EFI_SUCCESS);
+    EXPECT_EQ(storage_test::MakeDirectory(root, u"\\efi\\boot"), EFI_SUCCESS);
+    EXPECT_EQ(storage_test::WriteFile(root, u"\\efi\\boot\\bootx64.efi", image), EFI_SUCCESS);
+    root->Close(root);
+    return partition;
+  }
+
+  // What the probe agent recorded: its load options, or nullopt when it did not run.
+  std::optional<std::vector<UINT8>> AgentLoadOptions() {
+    UINTN size = 0;
+    UINT8 probe;
+    if (gRT->GetVariable(u"ProbeLoadOptions", &kProbeGuid, nullptr, &size, &probe) != EFI_BUFFER_TOO_SMALL)
+      return std::nullopt;
+    std::vector<UINT8> bytes(size);
+    gRT->GetVariable(u"ProbeLoadOptions", &kProbeGuid, nullptr, &size, bytes.data());
+    return std::vector<UINT8>(bytes.begin() + 1, bytes.end());
+  }
+
+  std::unique_ptr<host::StorageStack> stack;
+  FakeDisplay display{};
+  EFI_HANDLE displayHandle = nullptr;
+};
+
+TEST_F(LaunchTest, LargestModeIsWidestThenTallestThenFirst) {
+  struct Case {
+    std::vector<std::pair<UINT32, UINT32>> modes;
+    UINT32 chosen;
+  } cases[] = {
+      {{{800, 600}, {1024, 768}, {1024, 600}}, 1},
+      {{{1280, 720}, {1280, 1024}, {1024, 768}}, 1},  // same width: the taller one
+      {{{1920, 1080}, {1280, 1024}, {1920, 1080}}, 0},  // a full tie keeps the first
+      {{{640, 480}}, 0},
+  };
+  for (const auto& c : cases) {
+    display.modes = c.modes;
+    display.mode = {static_cast<UINT32>(c.modes.size()), 0};
+    display.protocol = {QueryMode, SetMode, nullptr, &display.mode};
+    gDisplay = &display;
+    UINT32 mode = 99;
+    ASSERT_TRUE(FindLargestGraphicsMode(&display.protocol, &mode));
+    EXPECT_EQ(mode, c.chosen);
+  }
+}
+
+TEST_F(LaunchTest, AgentBootsFromTheRamDiskAsABootOptionOfItsOwn) {
+  InstallDisplay({{800, 600}, {1280, 1024}, {1280, 720}});
+  SetGlobalVariable(u"BootOrder", {0, 0, 1, 0});
+  const EFI_HANDLE partition = VolumeWithAgent();
+  consoles->ConsoleOutHandle();
+  gST->ConOut->OutputString(gST->ConOut, u"left over");
+
+  ASSERT_EQ(LaunchRecoveryAgent(partition), EFI_SUCCESS);
+  EXPECT_EQ(AgentLoadOptions(), std::vector<UINT8>{});  // it ran, with no load options
+  EXPECT_EQ(display.setModes, std::vector<UINT32>{1});
+  for (const std::string& line : consoles->ScreenLines()) EXPECT_EQ(line.find("left over"), std::string::npos);
+
+  // Boot0002: the lowest number not in BootOrder, with the partition's path and the trailer.
+  EXPECT_EQ(*GlobalVariable(u"BootCurrent"), (std::vector<UINT8>{2, 0}));
+  BOOT_LOAD_OPTION written;
+  ASSERT_EQ(ReadLoadOptionVariable(u"Boot0002", &written), EFI_SUCCESS);
+  EXPECT_EQ(std::u16string(written.Description), u"\\efi\\boot\\bootx64.efi");
+  EXPECT_EQ(written.Attributes, LOAD_OPTION_ACTIVE);
+  EXPECT_EQ(written.OptionalDataSize, 0u);
+  EXPECT_EQ(written.Trailer.ClassFlags, 0u);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> expected(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  ASSERT_EQ(GetDevicePathSize(written.FilePath), GetDevicePathSize(expected.Get()));
+  EXPECT_EQ(std::memcmp(written.FilePath, expected.Get(), GetDevicePathSize(expected.Get())), 0);
+  FreeLoadOption(&written);
+  EXPECT_TRUE(gLoggedRecoveryErrors.empty());
+}
+
+TEST_F(LaunchTest, BootGoesOnWithoutGraphicsOutputAndLeavesNoPoolBehind) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  const size_t before = platform->OutstandingPoolAllocations();
+  ASSERT_EQ(LaunchRecoveryAgent(partition), EFI_SUCCESS);
+  EXPECT_TRUE(AgentLoadOptions());
+  EXPECT_EQ(platform->OutstandingPoolAllocations(), before);
+}
+
+TEST_F(LaunchTest, RequestDataIsHandedOverBehindItsTag) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  for (UINTN i = 0; i < 32; ++i) mRecoveryRequestData[i] = static_cast<UINT8>(0x40 + i);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  struct Case {
+    std::vector<UINT8> optional;
+    bool handsOver;
+  } cases[] = {{{0xF0, 0x00}, true}, {{0x11, 0x0F}, true}, {{0x12, 0x0F}, false}, {{0xF0, 0x00, 0x00}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.optional.size());
+    BOOT_LOAD_OPTION option;
+    ASSERT_EQ(InitializeLoadOption(&option, 9, LoadOptionTypeBoot, LOAD_OPTION_ACTIVE, u"agent", path.Get(),
+                                   c.optional.data(), static_cast<UINT32>(c.optional.size())),
+              EFI_SUCCESS);
+    BootLoadOption(&option);
+    EXPECT_EQ(option.Status, EFI_SUCCESS);
+    std::vector<UINT8> expected = c.optional;
+    if (c.handsOver) expected.insert(expected.end(), mRecoveryRequestData, mRecoveryRequestData + 32);
+    EXPECT_EQ(AgentLoadOptions(), expected);
+    FreeLoadOption(&option);
+  }
+}
+
+TEST_F(LaunchTest, AnAgentListedAsDisabledIsRefused) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  SetPlatformVariable(VELK_UEFI_BOOT_ORDER_NAME, boot_test::Bytes(boot_test::MakeTable({{9, 0}}, {1})));
+  SetPlatformVariable(VELK_BOOT_OPTIONS_NAME, std::vector<UINT8>(6, 1));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  BOOT_LOAD_OPTION option;
+  ASSERT_EQ(InitializeLoadOption(&option, 9, LoadOptionTypeBoot, LOAD_OPTION_ACTIVE, u"\\efi\\boot\\bootx64.efi",
+                                 path.Get(), nullptr, 0),
+            EFI_SUCCESS);
+  BootLoadOption(&option);
+  EXPECT_EQ(option.Status, EFI_UNSUPPORTED);
+  EXPECT_FALSE(AgentLoadOptions());
+  FreeLoadOption(&option);
+}
+
+TEST_F(LaunchTest, AnOptionThatCannotBeBuiltIsLoggedAndReturned) {
+  EXPECT_EQ(LaunchRecoveryAgent(nullptr), EFI_INVALID_PARAMETER);
+  EFI_HANDLE bare = nullptr;
+  int marker = 0;
+  const EFI_GUID someProtocol = {0x1b2d4e10, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 1}};
+  ASSERT_EQ(gBS->InstallProtocolInterface(&bare, &someProtocol, EFI_NATIVE_INTERFACE, &marker), EFI_SUCCESS);
+  EXPECT_EQ(LaunchRecoveryAgent(bare), EFI_INVALID_PARAMETER);  // a handle without a device path
+  EXPECT_EQ(gLoggedRecoveryErrors, (std::vector<UINT8>{5, 5}));
+  EXPECT_FALSE(AgentLoadOptions());
+}
+
+int gStackStarts = 0;
+VOID EFIAPI StartStack() { ++gStackStarts; }
+
+TEST_F(LaunchTest, NetworkPathsStartTheNetworkStackAndAFailedBootStillSucceeds) {
+  // A partition reached over IPv4 with no file system behind it: the image cannot load.
+  const std::vector<UINT8> path = boot_test::MakePath(boot_test::PathKind::Ipv4);
+  std::vector<UINT8> devicePath(path.begin(), path.end());
+  // Cut off the file node: the handle's own path ends after the IPv4 node.
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> full(DuplicateDevicePath(reinterpret_cast<EFI_DEVICE_PATH_PROTOCOL*>(devicePath.data())));
+  EFI_DEVICE_PATH_PROTOCOL* last = LastDevicePathNode(full.Get());
+  SetDevicePathEndNode(last);
+  EFI_HANDLE handle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, full.Get()),
+            EFI_SUCCESS);
+  NETWORK_STACK_START_PROTOCOL start = {StartStack};
+  EFI_HANDLE startHandle = nullptr;
+  ASSERT_EQ(gBS->InstallProtocolInterface(&startHandle, &NETWORK_STACK_START_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+                                          &start),
+            EFI_SUCCESS);
+  gStackStarts = 0;
+  EXPECT_EQ(LaunchRecoveryAgent(handle), EFI_SUCCESS);
+  EXPECT_EQ(gStackStarts, 1);
+  EXPECT_TRUE(gLoggedRecoveryErrors.empty());
+  gBS->UninstallProtocolInterface(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, full.Get());
+  gBS->UninstallProtocolInterface(startHandle, &NETWORK_STACK_START_PROTOCOL_GUID, &start);
+}
+
+}  // namespace

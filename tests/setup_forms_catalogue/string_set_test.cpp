@@ -1,0 +1,133 @@
+// The shared string set: its fifteen languages, the texts that other drivers and the setup
+// actions fetch by number, and the string keys that name the run-time placeholders.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "catalogue_fixture.h"
+#include "string_keys.h"
+
+namespace {
+
+TEST_F(CatalogueTest, StringSetHoldsTheFifteenLanguagesInPackageOrder) {
+  const std::vector<std::string> expected = {"en-US", "da-DA", "de-DE", "es-ES", "fi-FI", "fr-FR", "it-IT", "ja-JA",
+                                             "nl-BE", "no-NO", "pt-PT", "sv-SV", "zh-CN", "zh-TW", "ru-RU"};
+  std::vector<std::string> codes;
+  for (const CatalogueLanguage& language : Languages()) codes.push_back(language.code);
+  EXPECT_EQ(codes, expected);
+}
+
+TEST_F(CatalogueTest, EveryStringHasEnglishTextWithoutGaps) {
+  const CatalogueLanguage& english = Languages().front();
+  ASSERT_FALSE(english.strings.empty());
+  const uint16_t last = english.strings.rbegin()->first;
+  EXPECT_EQ(english.strings.size(), last) << "ids 1.." << last << " are not all present in en-US";
+  for (const CatalogueLanguage& language : Languages()) {
+    SCOPED_TRACE(language.code);
+    EXPECT_FALSE(language.strings.at(1).empty()) << "language name";
+    for (const auto& [id, text] : language.strings) EXPECT_TRUE(english.strings.count(id)) << "id " << id;
+  }
+}
+
+TEST_F(CatalogueTest, TextsLookedUpByNumberHaveTheirIdsAndEnglishText) {
+  struct Case {
+    uint16_t id;
+    const char16_t* text;
+  } cases[] = {
+      {156, u""},
+      {304, u"OK"},
+      {799, u"Current Setting:"},
+      {800, u"Press the space key followed by the enter key to clear current setting"},
+      {804, u"Invalid Feature Byte - CRC failed"},
+      {887, u"CAMERA"},
+      {888, u"REAR"},
+      {917, u"Build ID"},
+      {923, u"System Board CT Number"},
+      {925, u"SKU Number"},
+      {967, u"Product Name"},
+      {976, u"Serial Number"},
+      {1029, u"Feature Byte"},
+      {1079, u"Asset Tracking Number"},
+      {1080, u"Ownership Tag"},
+      {1081, u"Product Family"},
+      {1094, u"SMBIOS UUID"},
+      {1096, u"BIOS Administrator Password"},
+      {1097, u"POST Power-On Password"},
+      {1099, u"Change BIOS Administrator Password"},
+      {1101, u"Change POST Power-On Password"},
+      {1102, u"Enter BIOS Administrator Password"},
+      {1103, u"Enter POST Power-On Password"},
+      {1104, u"Please re-enter your password to confirm"},
+      {1105, u"Passwords are not the same, Please try again"},
+      {1106, u"Passwords must contain characters.  Please try again."},
+      {1107, u"Please type in your old password"},
+      {1108, u"Please type in your new password"},
+      {1109, u"Invalid Password"},
+      {1110, u"Error : Doesn't meet the Password Policy requirements "},
+      {1111, u"Please select another password that meets all of the following criteria "},
+      {1112, u"Password Minimum Length "},
+      {1113, u"Spaces are NOT allowed.                  "},
+      {1114, u"BIOS Administrator Credentials"},
+      {1115, u"Invalid Credentials"},
+      {1249, u"Password Policies"},
+      {1251, u"At least one symbol is required in Administrator and User passwords"},
+      {1252, u"At least one number is required in Administrator and User passwords"},
+      {1253, u"At least one upper case character is required in Administrator and User passwords"},
+      {1254, u"At least one lower case character is required in Administrator and User passwords"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(English(c.id), c.text) << "string " << c.id;
+}
+
+TEST_F(CatalogueTest, CameraPlaceholdersAreTheFirstStringsWithTheirText) {
+  // The camera driver takes the smallest id whose English text is the placeholder.
+  for (const auto& [id, text] : Languages().front().strings) {
+    if (text == u"CAMERA") {
+      EXPECT_EQ(id, 887);
+    }
+    if (text == u"REAR") {
+      EXPECT_EQ(id, 888);
+    }
+  }
+  const CatalogueForm* advancedInfo = FormSet(kMain).Form(3);
+  ASSERT_NE(advancedInfo, nullptr);
+  std::set<uint16_t> shown(advancedInfo->texts.begin(), advancedInfo->texts.end());
+  EXPECT_TRUE(shown.count(887) && shown.count(888));
+}
+
+TEST_F(CatalogueTest, TranslatedLanguagesDifferFromEnglishInMostTexts) {
+  const CatalogueLanguage& english = Languages().front();
+  for (size_t i = 1; i < Languages().size(); ++i) {
+    const CatalogueLanguage& language = Languages()[i];
+    SCOPED_TRACE(language.code);
+    size_t translated = 0;
+    for (const auto& [id, text] : language.strings) translated += text != english.strings.at(id);
+    EXPECT_GT(translated, 100u);
+  }
+}
+
+TEST_F(CatalogueTest, StringKeysNameEachPlaceholderOnce) {
+  std::set<uint32_t> keys;
+  std::set<std::pair<int, EFI_STRING_ID>> strings;
+  for (const SETUP_STRING_KEY_ROW& row : kSetupStringKeyRows) {
+    SCOPED_TRACE(row.Key);
+    EXPECT_TRUE(keys.insert(row.Key).second) << "key twice";
+    EXPECT_TRUE(Languages().front().strings.count(row.StringId)) << "no such string";
+    if (row.FormSet != SetupStringKeyAnyFormSet) {
+      EXPECT_TRUE(strings.insert({row.FormSet, row.StringId}).second) << "string named by two keys";
+      // The placeholder stands in a form of the form set the key names.
+      bool shown = false;
+      for (const CatalogueForm& form : FormSet(static_cast<FormSetIndex>(row.FormSet)).forms) {
+        for (uint16_t id : form.texts) shown = shown || id == row.StringId;
+        for (const CatalogueQuestion& q : form.questions) shown = shown || q.prompt == row.StringId;
+      }
+      EXPECT_TRUE(shown);
+    }
+  }
+  EXPECT_EQ(keys.size(), 132u);
+  EXPECT_EQ(*keys.rbegin(), 131u);
+  ASSERT_EQ(kSetupStringKeyRows[23].Key, 23u);
+  EXPECT_EQ(kSetupStringKeyRows[23].FormSet, SetupStringKeyAnyFormSet);
+  EXPECT_EQ(kSetupStringKeyRows[23].StringId, 156);
+}
+
+}  // namespace
