@@ -12,8 +12,6 @@
 #include "velk/fast_boot.h"
 #include "velk/platform_variables.h"
 
-const EFI_GUID CameraBoot::PLATFORM_VARIABLE_GUID_VALUE = PLATFORM_VARIABLE_GUID;
-
 CameraBoot::CameraBoot(host::UsbCameraOptions options, bool startDriver)
     : platform(std::make_unique<host::Platform>()) {
   VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());

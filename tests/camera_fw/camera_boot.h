@@ -8,6 +8,7 @@
 
 #include "platform/host/platform.h"
 #include "platform/host/usb/usb_cameras.h"
+#include "velk/platform_variables.h"
 
 struct CameraBoot {
   explicit CameraBoot(host::UsbCameraOptions options, bool startDriver = true);
@@ -19,8 +20,7 @@ struct CameraBoot {
   // The text at the start of "CommonBuiltInDevsFwV".
   std::u16string VersionText();
   void SetVariable(const std::u16string& name, const std::vector<UINT8>& value, UINT32 attributes = 7,
-                   const EFI_GUID& guid = PLATFORM_VARIABLE_GUID_VALUE);
-  static const EFI_GUID PLATFORM_VARIABLE_GUID_VALUE;
+                   const EFI_GUID& guid = PLATFORM_VARIABLE_GUID);
 
   std::unique_ptr<host::Platform> platform;
   host::UsbCameras* cameras = nullptr;

@@ -157,7 +157,7 @@ TEST(CameraVersionText, KeepsTheRestOfTheVariableAndRunsOnce) {
   boot.Scan();
   std::vector<UINT8> now(400);
   UINTN size = now.size();
-  ASSERT_EQ(gRT->GetVariable(u"CommonBuiltInDevsFwV", &CameraBoot::PLATFORM_VARIABLE_GUID_VALUE, nullptr, &size,
+  ASSERT_EQ(gRT->GetVariable(u"CommonBuiltInDevsFwV", &PLATFORM_VARIABLE_GUID, nullptr, &size,
                              now.data()),
             EFI_SUCCESS);
   const std::u16string text = u"Camera : 0A0B";
@@ -168,7 +168,7 @@ TEST(CameraVersionText, KeepsTheRestOfTheVariableAndRunsOnce) {
   boot.SetVariable(u"CommonBuiltInDevsFwV", old, 6);
   boot.Scan();
   size = now.size();
-  ASSERT_EQ(gRT->GetVariable(u"CommonBuiltInDevsFwV", &CameraBoot::PLATFORM_VARIABLE_GUID_VALUE, nullptr, &size,
+  ASSERT_EQ(gRT->GetVariable(u"CommonBuiltInDevsFwV", &PLATFORM_VARIABLE_GUID, nullptr, &size,
                              now.data()),
             EFI_SUCCESS);
   EXPECT_EQ(now, old);

@@ -2,15 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 
 #include "camera_boot.h"
-#include "lib/driver_entry.h"
-#include "lib/globals.h"
 #include "camera_fw/string_ids.h"
 #include "camera_fw/string_patch.h"
 #include "hii/mCameraTestMainStrings.h"
+#include "lib/driver_entry.h"
 #include "lib/events.h"
 #include "lib/globals.h"
 #include "lib/hii.h"

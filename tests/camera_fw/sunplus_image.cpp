@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "camera_fw/image_trailer.h"
+
 void PutLe16(Image& image, size_t at, UINT16 value) {
   image[at] = static_cast<UINT8>(value);
   image[at + 1] = static_cast<UINT8>(value >> 8);
@@ -39,8 +41,6 @@ Image ClassJImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
   PutLe16(image, 4096 + 12, bcd);
   return image;
 }
-
-#include "camera_fw/image_trailer.h"
 
 Image SignImage(const Image& body, const std::vector<UINT8>& positions) {
   static const UINT8 kPrivateExponent[32] = {0xae, 0x85, 0xd4, 0xa3, 0x72, 0x42, 0xf5, 0x22, 0x59, 0xea, 0x30,

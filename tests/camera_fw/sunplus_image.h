@@ -1,5 +1,5 @@
-// Second-family test images: the bytes that give each image class, and the places where
-// the target device's ids are written.
+// Second-family test images: the bytes that give each image class, the places where the
+// target device's ids are written, and signing with the private half of the driver's key.
 #pragma once
 #include <cstddef>
 #include <vector>

@@ -7,16 +7,15 @@
 #include <functional>
 
 #include "camera_boot.h"
-#include "lib/driver_entry.h"
-#include "lib/events.h"
-#include "lib/globals.h"
 #include "camera_fw/camera_state.h"
+#include "camera_fw/image_copy.h"
+#include "camera_fw/image_trailer.h"
 #include "camera_fw/sunplus_update.h"
 #include "camera_fw/update_handler.h"
+#include "lib/events.h"
 #include "lib/globals.h"
 #include "platform/host/usb/firmware_volume.h"
 #include "platform/host/usb/realtek_fmp.h"
-#include "camera_fw/image_trailer.h"
 #include "sunplus_image.h"
 #include "uefi/protocol/firmware_management.h"
 
@@ -183,29 +182,34 @@ Image ClassNImage(UINT16 bcd) {
 }
 
 TEST(SunplusUpdate, ClassNSwitchesModeUnprotectsAndProgramsTheImageAsIs) {
-  host::SunplusControllerConfig config;
-  config.idVendor = kVid;
-  config.idProduct = kPid;
-  config.bcdDevice = 0x0100;
-  config.chunkSize = 512;
-  config.idWordsAt = kIdsAt;
-  config.firmware = ClassNImage(0x0100);
-  config.registers = {{0x20FF, 0x02}, {0x20DC, 0x01}};  // chip id even: class 'n'; no re-enumeration
-  auto camera = std::make_shared<host::SunplusController>(config);
-  UpdateBoot run(camera);
-  const Image next = ClassNImage(0x0300);
-  EXPECT_EQ(run.Update(Wrapped(SUNPLUS_IMAGE1_GUID, 0x0300, next)), EFI_SUCCESS);
+  // Link register 1: the device stays; 0: it re-enumerates and is opened again by its path.
+  for (const UINT8 link : {1, 0}) {
+    host::SunplusControllerConfig config;
+    config.idVendor = kVid;
+    config.idProduct = kPid;
+    config.bcdDevice = 0x0100;
+    config.chunkSize = 512;
+    config.idWordsAt = kIdsAt;
+    config.firmware = ClassNImage(0x0100);
+    config.registers = {{0x20FF, 0x02}, {0x20DC, link}};  // chip id even: class 'n'
+    auto camera = std::make_shared<host::SunplusController>(config);
+    UpdateBoot run(camera);
+    const UINT64 before = run.boot.platform->Now();
+    const Image next = ClassNImage(0x0300);
+    EXPECT_EQ(run.Update(Wrapped(SUNPLUS_IMAGE1_GUID, 0x0300, next)), EFI_SUCCESS);
 
-  EXPECT_EQ(camera->Register(0x20D8), 0x5A) << "mode switch";
-  EXPECT_EQ(camera->Register(0x041D), 1);
-  EXPECT_FALSE(camera->programMode) << "class 'n' is not sent the single-image program command";
-  const std::vector<std::vector<UINT8>> statusWrite = {{0x06}, {0x01, 0x00, 0x00}};
-  EXPECT_TRUE(std::search(camera->spiCommands.begin(), camera->spiCommands.end(), statusWrite.begin(),
-                          statusWrite.end()) != camera->spiCommands.end())
-      << "write enable, then two clear status bytes for this flash";
-  EXPECT_TRUE(std::equal(next.begin(), next.end(), camera->Flash().begin())) << "no command-set code for class 'n'";
-  camera->Reenumerate();
-  EXPECT_EQ(camera->Descriptor().BcdDevice, 0x0300);
+    EXPECT_EQ(camera->Register(0x20D8), 0x5A) << "mode switch";
+    EXPECT_EQ(camera->Register(0x041D), 1);
+    EXPECT_GE(run.boot.platform->Now() - before, (link == 1 ? 2u : 3u) * 10'000'000u) << "waits for the device";
+    EXPECT_FALSE(camera->programMode) << "class 'n' is not sent the single-image program command";
+    const std::vector<std::vector<UINT8>> statusWrite = {{0x06}, {0x01, 0x00, 0x00}};
+    EXPECT_TRUE(std::search(camera->spiCommands.begin(), camera->spiCommands.end(), statusWrite.begin(),
+                            statusWrite.end()) != camera->spiCommands.end())
+        << "write enable, then two clear status bytes for this flash";
+    EXPECT_TRUE(std::equal(next.begin(), next.end(), camera->Flash().begin())) << "no command-set code for class 'n'";
+    camera->Reenumerate();
+    EXPECT_EQ(camera->Descriptor().BcdDevice, 0x0300);
+  }
 }
 
 TEST(SunplusUpdate, ClassNRefusesASecondBankImageOnASingleBankDevice) {
@@ -359,6 +363,13 @@ TEST(CameraUpdateHandler, KeepsACopyWhenTheUpdateListAsksForIt) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files.begin()->first, u"\\EFI\\VELK\\DEVFW\\front_cam.bin");
   EXPECT_EQ(files.begin()->second, next) << "the image as received, before the driver patched its copy";
+
+  FIRMWARE_UPDATE_ENTRY unterminated = mine;
+  std::memset(unterminated.FileName, 'a', sizeof(unterminated.FileName));
+  CHAR16 path[96];
+  EXPECT_FALSE(CameraImageCopyPath(unterminated, path, 96));
+  EXPECT_FALSE(CameraImageCopyPath(mine, path, 20)) << "a path that does not fit names no file";
+  EXPECT_TRUE(CameraImageCopyPath(mine, path, 96));
 }
 
 TEST(RealtekUpdate, ProgramsThroughTheFirmwareManagementDriver) {
@@ -400,10 +411,6 @@ TEST(RealtekUpdate, InvalidOrCurrentImagesAreNotWritten) {
   EXPECT_EQ(host::RealtekFmpImagesWritten(), 0u);
   EXPECT_EQ(run.boot.cameras->states.back().state, UPDATE_STATE_DONE);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(RealtekUpdate, WithoutItsDriverInTheFirmwareVolumeNothingHappens) {
   auto camera = MakeRealtek(0x0105, 1);

@@ -6,6 +6,7 @@
 
 #include "platform/host/usb/realtek_fmp.h"
 #include "uefi/protocol/device_path.h"
+#include "uefi/protocol/simple_file_system.h"
 
 namespace host {
 namespace {
@@ -95,12 +96,58 @@ EFI_STATUS EFIAPI Notify(UINTN Code, const VOID* Record) {
   return EFI_SUCCESS;
 }
 
+// Opens (creating as needed) each folder of `path` below `root`, then the file itself.
+EFI_STATUS CreateFile(EFI_FILE_PROTOCOL* root, const std::u16string& path, EFI_FILE_PROTOCOL** file) {
+  EFI_FILE_PROTOCOL* folder = root;
+  size_t start = path.empty() || path[0] != u'\\' ? 0 : 1;
+  for (size_t end; (end = path.find(u'\\', start)) != std::u16string::npos; start = end + 1) {
+    const std::u16string name = path.substr(start, end - start);
+    EFI_FILE_PROTOCOL* next = nullptr;
+    const EFI_STATUS status = folder->Open(folder, &next, name.c_str(),
+                                           EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE,
+                                           EFI_FILE_DIRECTORY);
+    if (folder != root) folder->Close(folder);
+    if (EFI_ERROR(status)) return status;
+    folder = next;
+  }
+  const std::u16string name = path.substr(start);
+  const EFI_STATUS status =
+      folder->Open(folder, file, name.c_str(), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE | EFI_FILE_MODE_CREATE, 0);
+  if (folder != root) folder->Close(folder);
+  return status;
+}
+
+// Writes the file on the first volume with a file system (the system partition), replacing it.
+EFI_STATUS WriteToVolume(const std::u16string& path, const VOID* data, UINTN size) {
+  EFI_BOOT_SERVICES* bs = Platform::Current().BootServices();
+  VOID* interface = nullptr;
+  if (EFI_ERROR(bs->LocateProtocol(&EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, nullptr, &interface))) return EFI_SUCCESS;
+  auto* fileSystem = static_cast<EFI_SIMPLE_FILE_SYSTEM_PROTOCOL*>(interface);
+  EFI_FILE_PROTOCOL* root = nullptr;
+  EFI_STATUS status = fileSystem->OpenVolume(fileSystem, &root);
+  if (EFI_ERROR(status)) return status;
+  EFI_FILE_PROTOCOL* file = nullptr;
+  status = CreateFile(root, path, &file);
+  if (!EFI_ERROR(status)) {
+    status = file->Delete(file);  // a fresh file: no tail of an older, longer copy
+    if (status == EFI_SUCCESS) status = CreateFile(root, path, &file);
+  }
+  if (!EFI_ERROR(status)) {
+    UINTN written = size;
+    status = file->Write(file, &written, const_cast<VOID*>(data));
+    const EFI_STATUS closed = file->Close(file);
+    if (!EFI_ERROR(status)) status = closed;
+  }
+  root->Close(root);
+  return status;
+}
+
 EFI_STATUS EFIAPI WriteFile(UINT32 Target, UINTN, UINTN, const CHAR16* Path, const VOID* Data, UINTN Size) {
   if (Target != FILE_SAVE_SYSTEM_PARTITION || Path == nullptr || (Data == nullptr && Size != 0))
     return EFI_INVALID_PARAMETER;
   const auto* bytes = static_cast<const UINT8*>(Data);
   CurrentUsbCameras().savedFiles[Path] = std::vector<UINT8>(bytes, bytes + Size);
-  return EFI_SUCCESS;
+  return WriteToVolume(Path, Data, Size);
 }
 
 void Install(Platform& platform, const EFI_GUID& guid, VOID* interface) {

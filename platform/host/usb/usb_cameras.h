@@ -58,7 +58,8 @@ class UsbCameras {
   std::vector<FrameworkProgress> progress;
   std::vector<FrameworkState> states;
   std::vector<std::pair<UINTN, EFI_GUID>> notices;         // (code, record image type)
-  std::map<std::u16string, std::vector<UINT8>> savedFiles;  // FILE_SAVE_PROTOCOL writes by path
+  // FILE_SAVE_PROTOCOL writes by path; each also goes to the first volume with a file system.
+  std::map<std::u16string, std::vector<UINT8>> savedFiles;
 
   RealtekController* FirstRealtek() const;
   // Calls the handler of registration `index` with `record` (the caller's bytes).
