@@ -19,6 +19,7 @@ struct CAMERA_DEVICE_RECORD {
   UINT16 BcdDevice;
   EFI_DEVICE_PATH_PROTOCOL* DevicePath;  // pool copy
 };
+static_assert(sizeof(CAMERA_DEVICE_RECORD) == 40);
 
 extern LIST_ENTRY mCameraDevices;        // CAMERA_DEVICE_RECORDs of the last discovery run
 extern BOOLEAN mDiscoveryRan;            // discovery ran in this boot

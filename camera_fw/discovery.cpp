@@ -34,7 +34,8 @@ BUS_POSITION PositionOf(const EFI_DEVICE_PATH_PROTOCOL* Path) {
     position.Function = pci->Function;
     position.Device = pci->Device;
   }
-  const auto* usb = reinterpret_cast<const USB_DEVICE_PATH*>(FindDevicePathNode(Path, MESSAGING_DEVICE_PATH, MSG_USB_DP));
+  const auto* usb =
+      reinterpret_cast<const USB_DEVICE_PATH*>(FindDevicePathNode(Path, MESSAGING_DEVICE_PATH, MSG_USB_DP));
   if (usb != nullptr && DevicePathNodeLength(usb) >= sizeof(USB_DEVICE_PATH)) {
     position.HasUsb = TRUE;
     position.Port = usb->ParentPortNumber;

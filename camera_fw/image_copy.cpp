@@ -30,8 +30,9 @@ VOID CameraKeepImageCopy(const EFI_GUID* ImageTypeId, const VOID* Image, UINTN S
   UINT32 count = 0;
   if (size >= sizeof(count)) CopyMem(&count, list, sizeof(count));
   // Only entries that lie wholly inside the variable are read.
-  const UINTN room =
-      size > FIRMWARE_UPDATE_ENTRIES_OFFSET ? (size - FIRMWARE_UPDATE_ENTRIES_OFFSET) / sizeof(FIRMWARE_UPDATE_ENTRY) : 0;
+  const UINTN room = size > FIRMWARE_UPDATE_ENTRIES_OFFSET
+                         ? (size - FIRMWARE_UPDATE_ENTRIES_OFFSET) / sizeof(FIRMWARE_UPDATE_ENTRY)
+                         : 0;
   const UINTN entries = velk::min<UINTN>(count, room);
   for (UINTN i = 0; i < entries; ++i) {
     FIRMWARE_UPDATE_ENTRY entry;

@@ -27,7 +27,8 @@ EFI_STATUS StartRealtekDriver() {
   node.Header.SubType = MEDIA_PIWG_FW_FILE_DP;
   SetDevicePathNodeLength(&node, sizeof(node));
   node.FvFileName = REALTEK_FMP_FILE_GUID;
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(AppendDevicePathNode(DevicePathFromHandle(loaded->DeviceHandle), &node.Header));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(
+      AppendDevicePathNode(DevicePathFromHandle(loaded->DeviceHandle), &node.Header));
   if (!path) return EFI_OUT_OF_RESOURCES;
   EFI_HANDLE image = nullptr;
   status = gBS->LoadImage(TRUE, gImageHandle, path.Get(), nullptr, 0, &image);

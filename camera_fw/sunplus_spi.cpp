@@ -71,7 +71,8 @@ EFI_STATUS SunplusSpiCommand(const SUNPLUS_DEVICE& Device, const UINT8* Command,
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kSpiAddress, 0);
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kSpiControl, kControlStart);
   if (!EFI_ERROR(status)) status = WaitIdle(Device);
-  for (UINT8 i = 0; !EFI_ERROR(status) && i < ReadLength; ++i) status = SunplusReadRegister(Device, kSpiData, &Reply[i]);
+  for (UINT8 i = 0; !EFI_ERROR(status) && i < ReadLength; ++i)
+    status = SunplusReadRegister(Device, kSpiData, &Reply[i]);
   return status;
 }
 

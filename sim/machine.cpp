@@ -12,6 +12,7 @@
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/variables/variable_store.h"
 #include "sim/boot_manager.h"
+#include "sim/driver_components.h"
 #include "sim/status_text.h"
 
 namespace sim {
@@ -52,6 +53,7 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   host::InstallHiiServices(*platform_);
   host::InstallUnicodeCollation(*platform_);
   host::InstallSetupUiComponents(*platform_, ComponentsOf(setup.description));
+  InstallDriverComponents(*platform_, setup.description);
   storage_ = host::InstallStorageStack(*platform_);
   if (!storage_) throw std::runtime_error("the storage stack cannot be installed");
   AttachVolumes();
@@ -134,6 +136,7 @@ BootOutcome Machine::RunToReadyToBoot() {
       if (EFI_ERROR(status))
         log_ << "velk-sim: driver " << image.filename().string() << " did not start: " << StatusName(status) << "\n";
     }
+    SignalDriversLoaded(*platform_);
     platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);
     ConnectAllControllers();
     platform_->SignalEventGroup(EFI_EVENT_GROUP_READY_TO_BOOT);

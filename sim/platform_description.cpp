@@ -7,6 +7,7 @@
 
 #include "platform/host/core/rtc.h"
 #include "platform/host/variables/guid_parse.h"
+#include "sim/recovery_description.h"
 
 namespace sim {
 namespace {
@@ -150,7 +151,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
-  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds"}, "");
+  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery"}, "");
 
   PlatformDescription d;
   if (doc.contains("graphics")) {
@@ -178,6 +179,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
         throw DescriptionError("pcds." + name + ": expected a boolean (the platform models boolean PCDs)");
     d.pcds = pcds;
   }
+  if (doc.contains("recovery")) d.recoveryConfig = ParseRecoveryDescription(doc["recovery"], baseDir);
   return d;
 }
 

@@ -13,15 +13,18 @@
 //                                  "format": "gpt",               its hard-drive node ("gpt" or
 //                                  "signature": "GUID"}}],        "mbr" with a "0x1234ABCD" signature)
 //     "pcds":      {"454": true, "UiActivePcd": false}   boolean PCDs (token or SPACE-GUID:token)
-//   }
+//     "recovery":  {...}                               the recovery configuration service
+//   }                                                  (sim/recovery_description.h)
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host/network/recovery_config_service.h"
 #include "platform/host/storage/storage_stack.h"
 #include "uefi/uefi.h"
 
@@ -41,6 +44,7 @@ struct PlatformDescription {
   EFI_TIME startTime{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
   std::vector<VolumeDescription> volumes;
   nlohmann::json pcds = nlohmann::json::object();  // token key -> boolean
+  std::optional<host::RecoveryConfigOptions> recoveryConfig;  // nullopt: no configuration service
 };
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and

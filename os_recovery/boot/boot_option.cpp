@@ -9,6 +9,7 @@
 #include "os_recovery/boot/boot_permission.h"
 #include "os_recovery/boot/encrypted_volume_boot.h"
 #include "os_recovery/boot/removable_media.h"
+#include "os_recovery/boot/short_form_path.h"
 #include "os_recovery/boot/variable_write_report.h"
 #include "os_recovery/recovery_steps.h"
 #include "os_recovery/screens.h"
@@ -101,21 +102,23 @@ VOID BootLoadOption(BOOT_LOAD_OPTION* Option) {
   if (Option->OptionType == LoadOptionTypeBoot && Option->OptionNumber < LOAD_OPTION_NUMBER_NONE)
     SetBootCurrent(Option->OptionNumber);
 
-  // A path that names a device boots the removable-media file of a file system on it.
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> expanded;
-  EFI_DEVICE_PATH_PROTOCOL* imagePath = Option->FilePath;
-  if (NeedsRemovableMediaExpansion(Option->FilePath)) {
-    const EFI_STATUS found = ExpandToRemovableMediaFile(Option->FilePath, expanded.OutParam());
-    if (EFI_ERROR(found)) {
-      ReportStatusCode(EFI_ERROR_CODE | EFI_ERROR_MINOR, kBootOptionLoadError);
-      Option->Status = found;
-      return;
-    }
-    imagePath = expanded.Get();
+  // A short-form path is completed from the partitions present; a path that names a device
+  // boots the removable-media file of a file system on it.
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> imagePath(ExpandShortFormPath(Option->FilePath));
+  EFI_STATUS found = imagePath ? EFI_SUCCESS : EFI_NOT_FOUND;
+  if (!EFI_ERROR(found) && NeedsRemovableMediaExpansion(imagePath.Get())) {
+    PoolPtr<EFI_DEVICE_PATH_PROTOCOL> media;
+    found = ExpandToRemovableMediaFile(imagePath.Get(), media.OutParam());
+    imagePath = velk::move(media);
+  }
+  if (EFI_ERROR(found)) {
+    ReportStatusCode(EFI_ERROR_CODE | EFI_ERROR_MINOR, kBootOptionLoadError);
+    Option->Status = found;
+    return;
   }
 
   EFI_HANDLE image = nullptr;
-  EFI_STATUS status = gBS->LoadImage(TRUE, gImageHandle, imagePath, nullptr, 0, &image);
+  EFI_STATUS status = gBS->LoadImage(TRUE, gImageHandle, imagePath.Get(), nullptr, 0, &image);
   if (EFI_ERROR(status)) {
     if (status == EFI_ACCESS_DENIED || status == EFI_SECURITY_VIOLATION) ShowSecureBootNotice();
     ReportStatusCode(EFI_ERROR_CODE | EFI_ERROR_MINOR, kBootOptionLoadError);

@@ -5,6 +5,7 @@
 #include "lib/mem.h"
 #include "lib/pool.h"
 #include "lib/variables.h"
+#include "os_recovery/boot/short_form_path.h"
 #include "os_recovery/triggers.h"
 #include "uefi/protocol/block_io.h"
 #include "uefi/protocol/pci_io.h"
@@ -37,29 +38,9 @@ BOOLEAN PcdBool(UINTN Token) {
   return pcd != nullptr && pcd->GetBool(Token);
 }
 
-// A short-form path that starts at a hard-drive node becomes the full path of the
-// partition with the same node.
-EFI_DEVICE_PATH_PROTOCOL* FullPartitionPath(const EFI_DEVICE_PATH_PROTOCOL* Path) {
-  if (DevicePathType(Path) != MEDIA_DEVICE_PATH || DevicePathSubType(Path) != MEDIA_HARDDRIVE_DP)
-    return DuplicateDevicePath(Path);
-  UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_BLOCK_IO_PROTOCOL_GUID, nullptr, &count, &handles)))
-    return nullptr;
-  PoolPtr<EFI_HANDLE> owned(handles);
-  const UINTN nodeSize = DevicePathNodeLength(Path);
-  for (UINTN i = 0; i < count; ++i) {
-    const EFI_DEVICE_PATH_PROTOCOL* candidate = DevicePathFromHandle(handles[i]);
-    const EFI_DEVICE_PATH_PROTOCOL* node = FindDevicePathNode(candidate, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP);
-    if (node == nullptr || DevicePathNodeLength(node) != nodeSize || CompareMem(node, Path, nodeSize) != 0) continue;
-    return DuplicateDevicePath(candidate);
-  }
-  return nullptr;
-}
-
 // The block I/O of the whole disk the path leads to: the device before its partition node.
 EFI_BLOCK_IO_PROTOCOL* DiskOf(const EFI_DEVICE_PATH_PROTOCOL* FilePath) {
-  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(FullPartitionPath(FilePath));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(ExpandShortFormPath(FilePath));
   if (!path) return nullptr;
   if (EFI_DEVICE_PATH_PROTOCOL* partition = FindDevicePathNode(path.Get(), MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP))
     SetDevicePathEndNode(partition);

@@ -12,8 +12,8 @@
 #include "velk/fast_boot.h"
 #include "velk/platform_variables.h"
 
-CameraBoot::CameraBoot(host::UsbCameraOptions options, bool startDriver)
-    : platform(std::make_unique<host::Platform>()) {
+CameraBoot::CameraBoot(host::UsbCameraOptions options, bool startDriver, const host::PlatformOptions& platformOptions)
+    : platform(std::make_unique<host::Platform>(platformOptions)) {
   VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
   host::InstallHiiServices(*platform);
   cameras = &host::InstallUsbCameras(*platform, options);

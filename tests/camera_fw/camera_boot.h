@@ -11,7 +11,8 @@
 #include "velk/platform_variables.h"
 
 struct CameraBoot {
-  explicit CameraBoot(host::UsbCameraOptions options, bool startDriver = true);
+  explicit CameraBoot(host::UsbCameraOptions options, bool startDriver = true,
+                      const host::PlatformOptions& platformOptions = {});
 
   // The boot flow's device scan (discovery and registration run in its notification).
   void Scan() { host::SignalDeviceScan(*platform); }

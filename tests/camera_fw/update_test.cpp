@@ -17,6 +17,7 @@
 #include "platform/host/usb/firmware_volume.h"
 #include "platform/host/usb/realtek_fmp.h"
 #include "sunplus_image.h"
+#include "tests/storage/storage_test_support.h"
 #include "uefi/protocol/firmware_management.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST(SunplusUpdate, ReadBackMismatchLeavesThePlaceholderAndFails) {
   EXPECT_EQ(run.Update(Wrapped(SUNPLUS_IMAGE1_GUID, 0x0200, ClassJImage(kVid, kPid, 0x0200))), EFI_SUCCESS)
       << "the handler reports the record deletion";
   EXPECT_EQ(camera->Flash()[0], 0xF9);
-  EXPECT_TRUE(std::all_of(camera->Flash().begin() + 1, camera->Flash().begin() + 256, [](UINT8 b) { return b == 0xFF; }));
+  EXPECT_TRUE(
+      std::all_of(camera->Flash().begin() + 1, camera->Flash().begin() + 256, [](UINT8 b) { return b == 0xFF; }));
   ASSERT_EQ(run.boot.cameras->states.size(), 1u) << "no \"done\" after a failure";
   EXPECT_EQ(mUpdatedCameras, 0);
 }
@@ -424,6 +426,35 @@ TEST(RealtekUpdate, WithoutItsDriverInTheFirmwareVolumeNothingHappens) {
   EXPECT_EQ(boot.cameras->CallHandler(0, record), EFI_SUCCESS) << "the record deletion";
   EXPECT_TRUE(boot.cameras->states.empty());
   EXPECT_EQ(camera->erases, 0u);
+}
+
+TEST(CameraLifecycle, TheBootAfterAnUpdateRediscoversTheNewVersion) {
+  storage_test::TempDir state;
+  host::PlatformOptions persistent;
+  persistent.stateDir = state.Path();
+  auto camera = SunplusWith(0x80, ClassHImage(kVid, kPid, 0x0100));
+  host::UsbCameraOptions options;
+  options.cameras = {{camera, CAMERA_LOCATION_FRONT}};
+  {
+    CameraBoot first(options, true, persistent);
+    first.SetVariable(u"CommonBuiltInDevsConfig", {1, 0, 0, 0});
+    first.Scan();
+    EXPECT_EQ(first.VersionText(), u"Camera : 0100");
+    std::vector<UINT8> record = Wrapped(SUNPLUS_IMAGE1_GUID, 0x0200, ClassHImage(kVid, kPid, 0x0200));
+    EXPECT_EQ(first.cameras->CallHandler(0, record), EFI_SUCCESS);
+  }
+  camera->Reenumerate();  // the controller restarts with its new firmware
+  {
+    CameraBoot second(options, true, persistent);
+    EXPECT_TRUE(second.MarkerInstalled()) << "the record was deleted: a full boot";
+    second.Scan();
+    EXPECT_EQ(+second.Info()->Entry[0].Version, 0x0200u);
+    EXPECT_EQ(second.VersionText(), u"Camera : 0200");
+  }
+  {
+    CameraBoot third(options, true, persistent);
+    EXPECT_FALSE(third.MarkerInstalled()) << "a valid record again";
+  }
 }
 
 }  // namespace

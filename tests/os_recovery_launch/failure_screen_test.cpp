@@ -2,6 +2,7 @@
 // the buttons by bit, the drained keyboard and the repeated question.
 #include <gtest/gtest.h>
 
+#include "hii/mSecureBootNotice.h"
 #include "lib/globals.h"
 #include "lib/hii.h"
 #include "lib/pool.h"
@@ -131,6 +132,16 @@ TEST_F(FailureScreenTest, AsksAgainWithAFreshKeyboardUntilAButtonIsChosen) {
     EXPECT_EQ(ShowRecoveryFailureScreen(RECOVERY_BOOT_FAILED, &selection), ending);
     EXPECT_EQ(dialog->calls.size(), 1u);
   }
+}
+
+TEST_F(FailureScreenTest, ButtonLabelsPublishedByOthersAreUsed) {
+  // Another component's package under the shared GUID (here with other texts at the same ids).
+  ASSERT_NE(PublishStringPackages(&BUTTON_LABEL_PACKAGE_GUID, mSecureBootNotice, mSecureBootNoticeSize), nullptr);
+  EXPECT_EQ(Show(RECOVERY_NETWORK_ATTEMPTS_EXHAUSTED).buttons,
+            (Texts{u"Secure boot", u"Please type in and enter the below number for authorization."}));
+  PoolPtr<EFI_HII_HANDLE> handles(HiiGetHiiHandles(&BUTTON_LABEL_PACKAGE_GUID));
+  ASSERT_TRUE(handles);
+  EXPECT_EQ(handles[1], nullptr);  // ours was not added beside it
 }
 
 class NoDialogTest : public RecoveryLaunchTest {

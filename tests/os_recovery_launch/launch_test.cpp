@@ -187,6 +187,26 @@ TEST_F(LaunchTest, RequestDataIsHandedOverBehindItsTag) {
   }
 }
 
+TEST_F(LaunchTest, AShortFormPathFromItsPartitionNodeBoots) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  const EFI_DEVICE_PATH_PROTOCOL* full = DevicePathFromHandle(partition);
+  const EFI_DEVICE_PATH_PROTOCOL* node = FindDevicePathNode(full, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP);
+  ASSERT_NE(node, nullptr);
+  EFI_DEVICE_PATH_PROTOCOL end;
+  SetDevicePathEndNode(&end);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> partitionOnly(AppendDevicePathNode(&end, node));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> file(CreateFilePathNode(u"\\efi\\boot\\bootx64.efi"));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shortForm(AppendDevicePathNode(partitionOnly.Get(), file.Get()));
+  BOOT_LOAD_OPTION option;
+  ASSERT_EQ(InitializeLoadOption(&option, 3, LoadOptionTypeBoot, LOAD_OPTION_ACTIVE, u"short", shortForm.Get(), nullptr,
+                                 0),
+            EFI_SUCCESS);
+  BootLoadOption(&option);
+  EXPECT_EQ(option.Status, EFI_SUCCESS);
+  EXPECT_TRUE(AgentLoadOptions());
+  FreeLoadOption(&option);
+}
+
 TEST_F(LaunchTest, AnAgentListedAsDisabledIsRefused) {
   const EFI_HANDLE partition = VolumeWithAgent();
   SetPlatformVariable(VELK_UEFI_BOOT_ORDER_NAME, boot_test::Bytes(boot_test::MakeTable({{9, 0}}, {1})));

@@ -1,5 +1,6 @@
 #include "platform/host/usb/realtek_fmp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 

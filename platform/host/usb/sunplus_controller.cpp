@@ -30,8 +30,8 @@ UINT32 Le32(const UINT8* bytes) {
 }  // namespace
 
 SunplusController::SunplusController(const SunplusControllerConfig& config)
-    : UsbDevice(DescriptorOf(config), CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8)),
-                config.position),
+    : UsbDevice(DescriptorOf(config),
+                CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8)), config.position),
       config_(config),
       flash_(config.flashSize, 0xFF),
       registers_(config.registers) {
@@ -64,7 +64,8 @@ std::optional<UINT16> SunplusController::ControlLength(UINT8 selector) const {
 }
 
 EFI_STATUS SunplusController::ClassRequest(const EFI_USB_DEVICE_REQUEST& request, UINT8* data, size_t length) {
-  if ((request.RequestType & 0x60) != USB_REQ_TYPE_CLASS || request.Index != config_.unitAddress) return EFI_DEVICE_ERROR;
+  if ((request.RequestType & 0x60) != USB_REQ_TYPE_CLASS || request.Index != config_.unitAddress)
+    return EFI_DEVICE_ERROR;
   const UINT8 selector = request.Value >> 8;
   const std::optional<UINT16> controlLength = ControlLength(selector);
   if (!controlLength) return EFI_DEVICE_ERROR;

@@ -182,7 +182,9 @@ std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId) {
   const std::vector<UINT8> control = {9, USB_DESC_TYPE_INTERFACE, 0, 0, 1, 0x0E, 0x01, 0x00, 0};
   const std::vector<UINT8> streaming = {9, USB_DESC_TYPE_INTERFACE, 1, 0, 0, 0x0E, 0x02, 0x00, 0};
   std::vector<UINT8> body;
-  for (const std::vector<UINT8>* part : std::initializer_list<const std::vector<UINT8>*>{&control, &header, &extension, &streaming}) body.insert(body.end(), part->begin(), part->end());
+  for (const std::vector<UINT8>* part :
+       std::initializer_list<const std::vector<UINT8>*>{&control, &header, &extension, &streaming})
+    body.insert(body.end(), part->begin(), part->end());
   const UINT16 total = static_cast<UINT16>(9 + body.size());
   const UINT8 config[9] = {9, USB_DESC_TYPE_CONFIG, static_cast<UINT8>(total), static_cast<UINT8>(total >> 8), 2, 1,
                            0, 0x80, 250};

@@ -1,0 +1,31 @@
+#include "sim/driver_components.h"
+
+#include "platform/host/crypto/crypto_service.h"
+#include "platform/host/download/download_service.h"
+#include "platform/host/embedded_device/embedded_device_service.h"
+#include "platform/host/network/network_platform.h"
+#include "platform/host/network/recovery_config_service.h"
+#include "platform/host/platform_services/platform_services.h"
+#include "platform/host/recovery_dialogs/recovery_dialogs.h"
+#include "platform/host/recovery_services/recovery_services.h"
+#include "platform/host/regex/regex_service.h"
+#include "platform/host/setup_services/setup_services.h"
+
+namespace sim {
+
+void InstallDriverComponents(host::Platform& platform, const PlatformDescription& description) {
+  // First: the management-mode model, which the recovery handler registers with.
+  host::InstallSetupFormsPlatform(platform);
+  host::InstallSetupServices(platform);
+  host::InstallRecoveryServices(platform);
+  host::InstallRecoveryDialogs(platform);
+  host::InstallCryptoServices(platform);
+  host::InstallRegexService(platform);
+  host::InstallNetworkDownload(platform);
+  host::InstallNetwork(platform, host::NetworkOptions{});
+  if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
+}
+
+void SignalDriversLoaded(host::Platform& platform) { host::InstallSysInfoTrigger(platform); }
+
+}  // namespace sim

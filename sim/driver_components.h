@@ -1,0 +1,14 @@
+// The platform components the recovery, setup-forms and camera drivers lean on, installed
+// from the platform description before the drivers load; and the signals the boot flow
+// gives them once the drivers are in.
+#pragma once
+#include "platform/host/platform.h"
+#include "sim/platform_description.h"
+
+namespace sim {
+
+void InstallDriverComponents(host::Platform& platform, const PlatformDescription& description);
+// After the drivers started, before end of DXE: the system-information trigger.
+void SignalDriversLoaded(host::Platform& platform);
+
+}  // namespace sim
