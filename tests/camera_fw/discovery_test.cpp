@@ -31,7 +31,7 @@ TEST(CameraDiscovery, LoneCameraIsTheCameraWithItsVersion) {
   EXPECT_EQ(+info->Entry[0].Kind, CAMERA_KIND_REALTEK);
   EXPECT_EQ(+info->Entry[0].Location, CAMERA_LOCATION_FRONT);
   EXPECT_EQ(+info->Entry[0].Version, 0x0105u);
-  EXPECT_EQ(+info->Entry[0].IdVendor, 0x0BDA);
+  EXPECT_EQ(+info->Entry[0].IdVendor, 0x2E1A);
   EXPECT_EQ(+info->Entry[1].IdVendor, 0xFFFF);
   EXPECT_EQ(+info->Entry[1].Kind, 0xFF);
 

@@ -61,7 +61,7 @@ class CameraStringPatch : public testing::Test {
 };
 
 TEST_F(CameraStringPatch, FrontAndRearLinesReplaceTheFirstPlaceholdersInEveryShownLanguage) {
-  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_FRONT, 0x0105, 0x0BDA, 0x5830},
+  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_FRONT, 0x0105, 0x2E1A, 0x5830},
         {CAMERA_KIND_SUNPLUS, CAMERA_LOCATION_REAR, 0x1A02, 0x1BCF, 0x2C99}});
   EXPECT_EQ(StringOf(3, "en-US"), u"Front Camera : 0105");
   EXPECT_EQ(StringOf(3, "fr-FR"), u"Front Camera : 0105");
@@ -73,13 +73,13 @@ TEST_F(CameraStringPatch, FrontAndRearLinesReplaceTheFirstPlaceholdersInEverySho
 }
 
 TEST_F(CameraStringPatch, LoneCameraUsesTheCameraPlaceholderWhateverItsLocation) {
-  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_REAR, 0x0007, 0x0BDA, 0x5830}});
+  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_REAR, 0x0007, 0x2E1A, 0x5830}});
   EXPECT_EQ(StringOf(3, "en-US"), u"Camera : 0007");
   EXPECT_EQ(StringOf(4, "en-US"), u"REAR");
 }
 
 TEST_F(CameraStringPatch, WithoutTheFormSetProtocolNothingChanges) {
-  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_FRONT, 0x0105, 0x0BDA, 0x5830}}, false);
+  Boot({{CAMERA_KIND_REALTEK, CAMERA_LOCATION_FRONT, 0x0105, 0x2E1A, 0x5830}}, false);
   EXPECT_EQ(StringOf(3, "en-US"), u"CAMERA");
 }
 

@@ -13,7 +13,7 @@
 namespace host {
 
 struct RealtekControllerConfig {
-  UINT16 idVendor = 0x0BDA;
+  UINT16 idVendor = 0x2E1A;
   UINT16 idProduct = 0x5830;
   UsbPosition position;
   UINT8 unitId = 4;
