@@ -10,6 +10,7 @@
 #include "platform/host/recovery_services/recovery_services.h"
 #include "platform/host/regex/regex_service.h"
 #include "platform/host/setup_services/setup_services.h"
+#include "platform/host/usb/usb_cameras.h"
 
 namespace sim {
 
@@ -24,8 +25,11 @@ void InstallDriverComponents(host::Platform& platform, const PlatformDescription
   host::InstallNetworkDownload(platform);
   host::InstallNetwork(platform, host::NetworkOptions{});
   if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
+  host::InstallUsbCameras(platform, description.cameras);
 }
 
 void SignalDriversLoaded(host::Platform& platform) { host::InstallSysInfoTrigger(platform); }
+
+void SignalDevicesConnected(host::Platform& platform) { host::SignalDeviceScan(platform); }
 
 }  // namespace sim

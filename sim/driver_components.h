@@ -10,5 +10,7 @@ namespace sim {
 void InstallDriverComponents(host::Platform& platform, const PlatformDescription& description);
 // After the drivers started, before end of DXE: the system-information trigger.
 void SignalDriversLoaded(host::Platform& platform);
+// After the controllers are connected, before ready-to-boot: the USB device scan.
+void SignalDevicesConnected(host::Platform& platform);
 
 }  // namespace sim

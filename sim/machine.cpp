@@ -139,6 +139,7 @@ BootOutcome Machine::RunToReadyToBoot() {
     SignalDriversLoaded(*platform_);
     platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);
     ConnectAllControllers();
+    SignalDevicesConnected(*platform_);
     platform_->SignalEventGroup(EFI_EVENT_GROUP_READY_TO_BOOT);
   });
 }

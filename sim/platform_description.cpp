@@ -7,6 +7,7 @@
 
 #include "platform/host/core/rtc.h"
 #include "platform/host/variables/guid_parse.h"
+#include "sim/camera_description.h"
 #include "sim/recovery_description.h"
 
 namespace sim {
@@ -151,7 +152,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
-  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery"}, "");
+  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras"}, "");
 
   PlatformDescription d;
   if (doc.contains("graphics")) {
@@ -180,6 +181,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     d.pcds = pcds;
   }
   if (doc.contains("recovery")) d.recoveryConfig = ParseRecoveryDescription(doc["recovery"], baseDir);
+  if (doc.contains("cameras")) d.cameras = ParseCameraDescription(doc["cameras"]);
   return d;
 }
 

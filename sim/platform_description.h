@@ -14,7 +14,9 @@
 //                                  "signature": "GUID"}}],        "mbr" with a "0x1234ABCD" signature)
 //     "pcds":      {"454": true, "UiActivePcd": false}   boolean PCDs (token or SPACE-GUID:token)
 //     "recovery":  {...}                               the recovery configuration service
-//   }                                                  (sim/recovery_description.h)
+//                                                      (sim/recovery_description.h)
+//     "cameras":   [...]                               built-in USB cameras (sim/camera_description.h)
+//   }
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -26,6 +28,7 @@
 
 #include "platform/host/network/recovery_config_service.h"
 #include "platform/host/storage/storage_stack.h"
+#include "platform/host/usb/usb_cameras.h"
 #include "uefi/uefi.h"
 
 namespace sim {
@@ -45,6 +48,7 @@ struct PlatformDescription {
   std::vector<VolumeDescription> volumes;
   nlohmann::json pcds = nlohmann::json::object();  // token key -> boolean
   std::optional<host::RecoveryConfigOptions> recoveryConfig;  // nullopt: no configuration service
+  host::UsbCameraOptions cameras;                              // no cameras unless described
 };
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and

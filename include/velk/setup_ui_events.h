@@ -10,3 +10,10 @@ constexpr EFI_GUID SETUP_UI_CALLBACK_DONE_EVENT_GUID = {
 // When a setup session starts (the camera driver patches its strings into the forms then).
 constexpr EFI_GUID SETUP_ENTER_EVENT_GUID = {
     0x8199DE6A, 0xAB2B, 0x4F6A, {0xA0, 0xC1, 0xA1, 0x97, 0x4F, 0x8A, 0x51, 0xCB}};
+
+// Every variable store of the session was sent to its driver.
+constexpr EFI_GUID SETUP_SAVED_EVENT_GUID = {
+    0x24026E90, 0x1D96, 0x4321, {0x97, 0x62, 0xC9, 0x8B, 0x47, 0x9C, 0xBB, 0x26}};
+// The user left setup without saving.
+constexpr EFI_GUID SETUP_DISCARDED_EVENT_GUID = {
+    0xB8AA8A00, 0xD5B1, 0x41D0, {0x87, 0x00, 0x99, 0x63, 0x4C, 0xF7, 0xB8, 0x63}};

@@ -95,13 +95,14 @@ TEST_F(CatalogueTest, CameraPlaceholdersAreTheFirstStringsWithTheirText) {
 }
 
 TEST_F(CatalogueTest, TranslatedLanguagesDifferFromEnglishInMostTexts) {
+  // Names, units and run-time placeholders stay as they are; everything else is translated.
   const CatalogueLanguage& english = Languages().front();
   for (size_t i = 1; i < Languages().size(); ++i) {
     const CatalogueLanguage& language = Languages()[i];
     SCOPED_TRACE(language.code);
     size_t translated = 0;
     for (const auto& [id, text] : language.strings) translated += text != english.strings.at(id);
-    EXPECT_GT(translated, 100u);
+    EXPECT_GT(translated, english.strings.size() * 3 / 4);
   }
 }
 

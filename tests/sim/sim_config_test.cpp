@@ -62,6 +62,26 @@ TEST(PlatformDescription, VolumeKeysDescribeWhereTheImageSits) {
   EXPECT_FALSE(plain.partition);
 }
 
+TEST(PlatformDescription, RecoveryAndCameraKeysReachTheirServices) {
+  auto d = sim::ParsePlatformDescription(R"({
+    "recovery": {"imageSource": {"imageSourceUrl": "https://images.example/os/", "userName": "agent"},
+                 "configFlags": "0C00000000000001"},
+    "cameras": [{"family": "realtek", "version": 261}, {"family": "sunplus", "location": "rear", "port": 4}]})", "");
+  ASSERT_TRUE(d.recoveryConfig);
+  EXPECT_EQ(d.recoveryConfig->imageSource.imageSourceUrl, u"https://images.example/os/");
+  EXPECT_EQ(d.recoveryConfig->imageSource.userName, u"agent");
+  EXPECT_TRUE(d.recoveryConfig->agentSource.signingKey.empty());
+  ASSERT_TRUE(d.recoveryConfig->configFlags);
+  EXPECT_EQ((*d.recoveryConfig->configFlags)[0], 0x0C);
+  EXPECT_EQ((*d.recoveryConfig->configFlags)[7], 0x01);
+  EXPECT_FALSE(d.recoveryConfig->triggerFlags) << "an absent flag block makes its read fail";
+  ASSERT_EQ(d.cameras.cameras.size(), 2u);
+  EXPECT_EQ(d.cameras.cameras[0].location, CAMERA_LOCATION_FRONT);
+  EXPECT_EQ(d.cameras.cameras[1].location, CAMERA_LOCATION_REAR);
+  EXPECT_EQ(d.cameras.cameras[1].device->Position().port, 4);
+  EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").recoveryConfig) << "no configuration service by default";
+}
+
 TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
   const std::pair<const char*, const char*> cases[] = {
       {"[1]", "must be a JSON object"},
@@ -91,6 +111,14 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
        "an MBR partition's signature is 32-bit hex"},
       {R"({"volumes": [{"image": "x", "partition": {"format": "mbr", "signature": "0x123456789"}}]})",
        "an MBR partition's signature is 32-bit hex"},
+      {R"({"recovery": {"agent": {}}})", "recovery: unknown key \"agent\""},
+      {R"({"recovery": {"configFlags": "0C"}})", "recovery: configFlags: expected 16 hex digits"},
+      {R"({"recovery": {"agentSource": {"signingKey": "no-such-key.bin"}}})", "signingKey: cannot read"},
+      {R"({"recovery": {"agentSource": {"password": "caf\u00e9"}}})", "password: expected printable ASCII"},
+      {R"({"cameras": {"family": "realtek"}})", "cameras: expected an array"},
+      {R"({"cameras": [{"family": "webcam"}]})", "cameras[0]: family: expected"},
+      {R"({"cameras": [{"family": "sunplus", "location": "top"}]})", "cameras[0]: location: expected"},
+      {R"({"cameras": [{"family": "sunplus", "port": 0}]})", "cameras[0]: port: root ports are numbered from 1"},
   };
   for (const auto& [json, message] : cases) {
     try {

@@ -1,0 +1,44 @@
+// The 15 Hz tick shared by the main loop and the dialogs that follow the pointer. Nested
+// users (a dialog opened from the main loop) share one timer: it is created by the first
+// start and closed by the matching last stop.
+#include "lib/globals.h"
+#include "setup_ui/core/session.h"
+#include "setup_ui/core/ui_state.h"
+#include "setup_ui/draw/draw_mode.h"
+
+namespace {
+
+constexpr UINT64 kTickPeriod = 663333;  // 100 ns units: about 66.3 ms
+
+EFI_EVENT mTickEvent = nullptr;
+UINT32 mTickUsers = 0;
+volatile UINTN mTicks = 0;
+
+VOID EFIAPI OnTick(EFI_EVENT /*Event*/, VOID* /*Context*/) {
+  if (mTickCounter != 0) --mTickCounter;
+  mTicks = mTicks + 1;
+}
+
+}  // namespace
+
+EFI_STATUS UiStartTickTimer() {
+  if (mTextMode) return EFI_SUCCESS;
+  if (mTickUsers++ != 0) return EFI_SUCCESS;
+  mTicks = 0;
+  EFI_STATUS status = gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, OnTick, nullptr, &mTickEvent);
+  if (!EFI_ERROR(status)) status = gBS->SetTimer(mTickEvent, TimerPeriodic, kTickPeriod);
+  if (EFI_ERROR(status)) {
+    if (mTickEvent != nullptr) gBS->CloseEvent(mTickEvent);
+    mTickEvent = nullptr;
+    mTickUsers = 0;
+  }
+  return status;
+}
+
+VOID UiStopTickTimer() {
+  if (mTickUsers == 0 || --mTickUsers != 0) return;
+  if (mTickEvent != nullptr) gBS->CloseEvent(mTickEvent);
+  mTickEvent = nullptr;
+}
+
+UINTN UiTickCount() { return mTicks; }
