@@ -68,6 +68,12 @@ VOID UiCloseEditScreen(UI_EDIT_SCREEN* Screen);
 // (or 3 pixels above it near the bottom) the hint of the setup string provider whose id is
 // at HintOffset of its record. Nothing without an open edit screen.
 VOID UiShowEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 HintOffset);
+// The same in two steps, for editors that draw more into Screen->Frame before it is shown.
+VOID UiComposeEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 HintOffset);
+VOID UiPresentEditFrame(UI_EDIT_SCREEN* Screen);
+
+// Set when an editor consumed pointer input, for the main loop (which clears it).
+extern BOOLEAN mValueEditorPointerUsed;
 // Offsets of the hint ids in the setup string provider's record.
 constexpr UINT16 UI_HINT_NUMERIC = 38;
 constexpr UINT16 UI_HINT_STRING = 64;

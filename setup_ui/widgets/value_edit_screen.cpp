@@ -92,7 +92,19 @@ VOID UiCloseEditScreen(UI_EDIT_SCREEN* Screen) {
   UiFreeBitmap(&Screen->Frame);
 }
 
+BOOLEAN mValueEditorPointerUsed = FALSE;
+
 VOID UiShowEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 HintOffset) {
+  UiComposeEditFrame(Screen, Statement, HintOffset);
+  UiPresentEditFrame(Screen);
+}
+
+VOID UiPresentEditFrame(UI_EDIT_SCREEN* Screen) {
+  UI_BITMAP* frame = &Screen->Frame;
+  if (frame->Pixels != nullptr) UiPresent(TRUE, frame->Pixels, 0, 0, 0, 0, frame->Width, frame->Height, 0);
+}
+
+VOID UiComposeEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 HintOffset) {
   UI_BITMAP* frame = &Screen->Frame;
   if (frame->Pixels == nullptr) return;
   UiCopyBitmap(frame, &Screen->Backdrop, 0, 0);
@@ -101,7 +113,6 @@ VOID UiShowEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 Hin
   UiStatementScreenPoint(Statement, 0, 0, &column, &top);
   UiBlendBitmap(frame, &Statement->SelectedImage, top, column);
   DrawHint(frame, &Statement->SelectedImage, column, top, HintOffset);
-  UiPresent(TRUE, frame->Pixels, 0, 0, 0, 0, frame->Width, frame->Height, 0);
 }
 
 VOID UiOpenValueInput(UI_VALUE_INPUT* Input) {
@@ -142,6 +153,7 @@ UI_VALUE_EVENT UiReadValueInput(UI_VALUE_INPUT* Input, EFI_INPUT_KEY* Key, BOOLE
 VOID UiConsumePointer(UI_VALUE_INPUT* Input) {
   UI_POINTER_STATE& pointer = Input->Pointer;
   pointer.PrimaryDown = pointer.PrimaryClick = pointer.SecondaryDown = pointer.SecondaryClick = 0;
+  mValueEditorPointerUsed = TRUE;
 }
 
 VOID UiShowMessage(const CHAR16* Text) {
