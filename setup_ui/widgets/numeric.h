@@ -12,6 +12,7 @@ struct UI_NUMERIC {
   UINT8 Width;      // bytes: 1, 2, 4 or 8
   UINT8 SizeCode;   // flags & 3, the value type of driver calls
   UINT16 Display;   // flags & 0x30: 0x20 hexadecimal, else decimal
+  UINT16 VarStoreId;
   UINT8* Storage;   // the value in its store; NULL when the store cannot hold it
   UINT64 ShownValue;  // the value the cached images show
   UINT8 HasCallback;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr UINT32 kTwoLinePromptWidth = 300;  // wider prompts put the value under them
 constexpr UINT32 kTwoLineExtraRows = 27;
 constexpr UINT32 kOneLineExtraRows = 2;
 constexpr UINT32 kTwoLineValueRow = 26;
@@ -69,7 +68,7 @@ EFI_STATUS UiRenderValuePicture(UI_STATEMENT* Statement, UI_VISUAL_STATE State, 
   const UINT32 width = UiStatementWidth();
   const UINT32 promptHeight = prompt->Image.Height;
   const UINT32 promptWidth = prompt->Image.Width;
-  const BOOLEAN twoLines = promptWidth > kTwoLinePromptWidth;
+  const BOOLEAN twoLines = promptWidth > UI_VALUE_TWO_LINE_WIDTH;
   const UINT32 height = promptHeight + (twoLines ? kTwoLineExtraRows : kOneLineExtraRows);
   const UINT32 background = UiPixelValue(colours.Background);
   UI_BITMAP* image = UiStateImage(Statement, State);

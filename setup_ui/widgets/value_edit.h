@@ -34,6 +34,9 @@ EFI_STATUS UiReportChange(UI_STATEMENT* Statement, UINT16 QuestionId, UINT64 Val
 // Text mode: the prompt padded to the line, then "[" Value "]" from the value column.
 EFI_STATUS UiWriteValueLine(UI_STATEMENT* Statement, const CHAR16* Prompt, const CHAR16* Value);
 
+// Prompts wider than this put the value under them (the two-line layout).
+constexpr UINT32 UI_VALUE_TWO_LINE_WIDTH = 300;
+
 // The picture of a prompt-and-value statement line in one state.
 struct UI_VALUE_PICTURE {
   UI_TEXT* Prompt;        // rendered here in the state's colours

@@ -15,6 +15,8 @@
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/platform.h"
 #include "setup_ui/core/storage.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_set.h"
 #include "uefi/hii_package.h"
 #include "uefi/protocol/hii_database.h"
@@ -94,6 +96,27 @@ TEST_F(BrowserLoadTest, LoadsEveryFormSetWithAllItsForms) {
     }
     EXPECT_GT(set->QuestionCount, 0u);
   }
+}
+
+// Every form lays out as a text page; the main page lists its entries and hides the
+// machine-data entry while its display flag is clear.
+TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
+  Publish(MAIN_FORMSET_GUID, mMainForms, mMainFormsSize);
+  Publish(ADVANCED_FORMSET_GUID, mAdvancedForms, mAdvancedFormsSize);
+  Publish(SECURITY_FORMSET_GUID, mSecurityForms, mSecurityFormsSize);
+  Publish(UEFI_DRIVERS_FORMSET_GUID, mUefiDriversForms, mUefiDriversFormsSize);
+  ASSERT_EQ(UiLoadFormSets(), EFI_SUCCESS);
+  mTextMode = TRUE;
+  for (UINT32 s = 0; s < mFormSetCount; ++s)
+    for (UINT16 f = 0; f < mFormSets[s]->FormCount; ++f)
+      EXPECT_EQ(UiLayoutForm(mFormSets[s]->Forms[f]), EFI_SUCCESS) << "form " << mFormSets[s]->Forms[f]->FormId;
+  UI_FORM* mainPage = UiFindForm(UiFindFormSet(&MAIN_FORMSET_GUID), 1);
+  ASSERT_NE(mainPage, nullptr);
+  std::u16string page(mainPage->TextPage, mainPage->TextLineCount * UI_FORM_TEXT_WIDTH);
+  mTextMode = FALSE;
+  EXPECT_NE(page.find(u"System Information"), std::u16string::npos);
+  EXPECT_NE(page.find(u"Save Changes and Exit"), std::u16string::npos);
+  EXPECT_EQ(page.find(u"Set Machine Unique Data"), std::u16string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The main loop of a setup session: shows the form on top of the navigation stack inside
+// the setup screen, keeps the keyboard focus on one statement, follows the pointer,
+// dispatches keys and clicks to the statement classes and the screen's controls, refreshes
+// the statements that ask for it, and ends when the user confirms leaving.
+#pragma once
+#include "setup_ui/core/screen.h"
+
+// Cleared while a statement editor, a help balloon or an exit question runs: the refresh
+// timer then does nothing.
+extern BOOLEAN mRefreshAllowed;
+// First visible row of the current form's pages (pixels; lines in text mode).
+extern UINT64 mScrollOffset;
+
+// The main loop's side of the screen controls' actions (depth, scrolling, focus, help).
+extern const UI_SCREEN_NAVIGATION mMainLoopNavigation;
+
+// Runs until the exit question is answered yes or no.
+VOID UiMainLoop();

@@ -1,0 +1,371 @@
+// What the main loop shows: the form set's tab, the form with its refresh timer, the
+// hovered and focused statements, and the focus moved by the keys.
+#include "lib/globals.h"
+#include "lib/mem.h"
+#include "setup_ui/core/main_loop_parts.h"
+#include "setup_ui/core/screen_text.h"
+#include "setup_ui/draw/bitmap.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/widgets/form_driver_call.h"
+#include "setup_ui/widgets/form_layout.h"
+#include "setup_ui/widgets/statement_screen.h"
+#include "setup_ui/widgets/statement_classes.h"
+
+UI_LOOP_STATE mLoop = {};
+BOOLEAN mRefreshAllowed = TRUE;
+UINT64 mScrollOffset = 0;
+
+namespace {
+
+constexpr UINT32 kFirstFormRow = 2;
+
+VOID PlaceImage(UI_FORM* Form, UI_STATEMENT* Statement, const UI_BITMAP* Image) {
+  if (mTextMode || Statement->PageRow < 0) return;
+  UiCopyBitmap(&Form->VisualPage, Image, static_cast<UINT32>(Statement->PageRow), 0);
+}
+
+UINT32 HeightOf(const UI_STATEMENT* Statement, BOOLEAN WithSelected) {
+  UINT32 height = Statement->NormalImage.Height;
+  if (WithSelected && Statement->SelectedImage.Height > height) height = Statement->SelectedImage.Height;
+  return height;
+}
+
+// Graphics: the focused statement's rows inside the view.
+VOID ScrollIntoView(UI_STATEMENT* Statement, BOOLEAN WithSelected) {
+  if (mTextMode || Statement->PageRow < 0) return;
+  const UINT64 top = static_cast<UINT64>(Statement->PageRow);
+  const UINT64 bottom = top + HeightOf(Statement, WithSelected);
+  const UINT32 view = UiViewHeight();
+  if (top < mScrollOffset) mScrollOffset = top;
+  else if (bottom > mScrollOffset + view) mScrollOffset = bottom - view;
+}
+
+// Text mode: the focused line among the 20 shown, marked by ">" in column 0.
+VOID MarkTextFocus(UI_STATEMENT* Statement) {
+  if (Statement->PageRow < 0) return;
+  const UINT64 line = static_cast<UINT64>(Statement->PageRow);
+  if (line < mScrollOffset) mScrollOffset = line;
+  else if (line >= mScrollOffset + UI_TEXT_VIEW_LINES) mScrollOffset = line - (UI_TEXT_VIEW_LINES - 1);
+}
+
+VOID DrawContent(UI_FORM* Form) {
+  const UI_FORM_VIEW view = UiFormView(Form, mNavDepth);
+  UiDrawContent(&view, &mScrollOffset);
+}
+
+// Renders Statement in its state and puts the image on the form's page.
+VOID RenderInState(UI_FORM* Form, UI_STATEMENT* Statement) {
+  const UI_STATEMENT_CLASS* statementClass = UiClassOf(Statement);
+  if (statementClass == nullptr) return;
+  UI_STATEMENT_OPERATION render = Statement->IsSelected ? statementClass->RenderSelected
+                                  : Statement->IsHovered ? statementClass->RenderHover
+                                                         : statementClass->RenderNormal;
+  if (render == nullptr) render = statementClass->RenderNormal;
+  if (render == nullptr) return;
+  render(Statement);
+  if (mTextMode) {
+    UiShowStatementLine(Statement);
+    return;
+  }
+  const UI_BITMAP* image = Statement->IsSelected ? &Statement->SelectedImage
+                           : Statement->IsHovered ? &Statement->HoverImage
+                                                  : &Statement->NormalImage;
+  if (image->Pixels == nullptr) image = &Statement->NormalImage;
+  PlaceImage(Form, Statement, image);
+}
+
+BOOLEAN IsStatementOf(const UI_FORM* Form, const UI_STATEMENT* Statement) {
+  for (UINT32 i = 0; Form != nullptr && i < Form->StatementCount; ++i)
+    if (Form->Statements[i] == Statement) return TRUE;
+  return FALSE;
+}
+
+VOID EFIAPI OnRefresh(EFI_EVENT /*Event*/, VOID* /*Context*/) {
+  if (!mRefreshAllowed || mLoop.Drawing) return;
+  UI_FORM* form = UiCurrentForm();
+  // The list may belong to a form a driver has rebuilt since: only the form shown is drawn.
+  if (form == nullptr || form->RefreshList != mLoop.RefreshList) return;
+  for (UINT16 i = 0; i < mLoop.RefreshCount; ++i) {
+    UI_STATEMENT* statement = mLoop.RefreshList[i].Statement;
+    if (statement == nullptr || !IsStatementOf(form, statement)) continue;
+    UI_FILTER_RESULT visibility = {};
+    if (EFI_ERROR(UiGetStatementVisibility(statement, &visibility)) || visibility.Hidden) continue;
+    RenderInState(form, statement);
+  }
+  if (mTextMode) return;
+  DrawContent(form);
+  UiPresentScreen(TRUE);
+}
+
+VOID TakeRefreshList(UI_FORM* Form) {
+  if (Form->RefreshList == mLoop.RefreshList && Form->RefreshCount == mLoop.RefreshCount) return;
+  UiLoopDropRefresh();
+  mLoop.RefreshList = Form->RefreshList;
+  mLoop.RefreshCount = Form->RefreshCount;
+  if (mLoop.RefreshList == nullptr || mLoop.RefreshCount == 0) return;
+  EFI_EVENT event = nullptr;
+  if (EFI_ERROR(gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, OnRefresh, nullptr, &event))) return;
+  if (EFI_ERROR(gBS->SetTimer(event, TimerPeriodic, UI_REFRESH_INTERVAL))) {
+    gBS->CloseEvent(event);
+    return;
+  }
+  mLoop.RefreshEvent = event;
+  mLoop.RefreshList[0].Event = event;
+}
+
+UINT32 StatementIndex(const UI_FORM* Form, const UI_STATEMENT* Statement) {
+  for (UINT32 i = 0; Form != nullptr && i < Form->StatementCount; ++i)
+    if (Form->Statements[i] == Statement) return i;
+  return UI_NAV_NO_FOCUS;
+}
+
+// The next selectable statement from Focus in the direction, wrapping around when Wrap;
+// Focus itself when there is none.
+UINT32 NextSelectable(UI_FORM* Form, UINT32 Focus, BOOLEAN Forward, BOOLEAN Wrap) {
+  const UINT32 count = Form->StatementCount;
+  if (count == 0) return Focus;
+  const BOOLEAN none = Focus >= count;
+  UINT32 at = none ? (Forward ? count - 1 : 0) : Focus;
+  for (UINT32 step = 0; step < count; ++step) {
+    if (Forward) {
+      if (at + 1 >= count && !Wrap) return Focus;
+      at = at + 1 >= count ? 0 : at + 1;
+    } else {
+      if (at == 0 && !Wrap) return Focus;
+      at = at == 0 ? count - 1 : at - 1;
+    }
+    if (!none && at == Focus) return Focus;
+    if (UiIsSelectable(Form->Statements[at])) return at;
+  }
+  return Focus;
+}
+
+VOID SetFocus(UI_FORM* Form, UI_NAV_ENTRY* Entry, UINT32 Index) {
+  if (Entry->FocusIndex < Form->StatementCount) Form->Statements[Entry->FocusIndex]->IsSelected = 0;
+  Entry->FocusIndex = Index;
+  if (Index < Form->StatementCount) Form->Statements[Index]->IsSelected = 1;
+}
+
+// ---- The screen controls' view of the loop ---------------------------------------------
+UINT32 NavPageHeight() { return UiPageHeight(); }
+
+BOOLEAN NavFocusRows(UINT32* Top, UINT32* Bottom) {
+  UI_STATEMENT* focused = UiFocusedStatement();
+  if (focused == nullptr || focused->PageRow < 0) return FALSE;
+  *Top = static_cast<UINT32>(focused->PageRow);
+  *Bottom = *Top + HeightOf(focused, TRUE);
+  return TRUE;
+}
+
+BOOLEAN NavMoveFocus(BOOLEAN Forward) {
+  UI_FORM* form = UiCurrentForm();
+  UI_NAV_ENTRY* entry = UiLoopEntry();
+  if (form == nullptr || entry == nullptr) return FALSE;
+  const UINT32 next = NextSelectable(form, entry->FocusIndex, Forward, FALSE);
+  if (next == entry->FocusIndex) return FALSE;
+  SetFocus(form, entry, next);
+  return TRUE;
+}
+
+VOID NavShowHelp(const CHAR16* /*Text*/) { UiShowGeneralHelp(); }
+
+INT32 NavDragDistance() { return mLoop.Pointer.DragDeltaY; }
+
+}  // namespace
+
+const UI_SCREEN_NAVIGATION mMainLoopNavigation = {
+    &mNavDepth, &mScrollOffset, &mLoop.ScrollStep, &mRefreshAllowed, NavPageHeight,
+    NavFocusRows, NavMoveFocus, NavShowHelp, NavDragDistance};
+
+UI_NAV_ENTRY* UiLoopEntry() {
+  if (mNavDepth == 0 || mNavDepth > UI_NAV_MAX_DEPTH) return nullptr;
+  return &mNavStack[mNavDepth];
+}
+
+UI_FORM_SET* UiLoopFormSet() {
+  const UI_NAV_ENTRY* entry = UiLoopEntry();
+  return entry != nullptr ? UiFindFormSet(&entry->FormSetGuid) : nullptr;
+}
+
+UI_LOOP_PLACE UiLoopPlace() {
+  UI_LOOP_PLACE place = {};
+  const UI_NAV_ENTRY* entry = UiLoopEntry();
+  if (entry != nullptr) {
+    place.FormSetGuid = entry->FormSetGuid;
+    place.FormId = entry->FormId;
+  }
+  place.Depth = mNavDepth;
+  place.Form = UiCurrentForm();
+  return place;
+}
+
+UI_LOOP_STEP UiStepAfter(const UI_LOOP_PLACE& Before) {
+  const UI_LOOP_PLACE now = UiLoopPlace();
+  if (!CompareGuid(&now.FormSetGuid, &Before.FormSetGuid)) return UiStepFormSetChange;
+  if (now.FormId != Before.FormId || now.Depth != Before.Depth || now.Form != Before.Form) return UiStepFormChange;
+  return UiStepRedraw;
+}
+
+UI_STATEMENT* UiFocusedStatement() {
+  UI_FORM* form = UiCurrentForm();
+  const UI_NAV_ENTRY* entry = UiLoopEntry();
+  if (form == nullptr || entry == nullptr || entry->FocusIndex >= form->StatementCount) return nullptr;
+  return form->Statements[entry->FocusIndex];
+}
+
+BOOLEAN UiIsSelectable(UI_STATEMENT* Statement) {
+  UI_FILTER_RESULT visibility = {};
+  return Statement != nullptr && !EFI_ERROR(UiGetStatementVisibility(Statement, &visibility)) &&
+         !visibility.Hidden && visibility.Selectable;
+}
+
+UINT32 UiViewHeight() {
+  if (mTextMode) return UI_TEXT_VIEW_LINES;
+  return mScreen != nullptr && mScreen->ContentRect.Height != 0 ? mScreen->ContentRect.Height : UI_CONTENT_RECT.Height;
+}
+
+UINT32 UiPageHeight() {
+  const UI_FORM* form = UiCurrentForm();
+  if (form == nullptr) return 0;
+  return mTextMode ? form->TextLineCount : form->VisualPage.Height;
+}
+
+VOID UiLoopDropRefresh() {
+  if (mLoop.RefreshEvent != nullptr) {
+    gBS->SetTimer(mLoop.RefreshEvent, TimerCancel, 0);
+    gBS->CloseEvent(mLoop.RefreshEvent);
+  }
+  mLoop.RefreshEvent = nullptr;
+  mLoop.RefreshList = nullptr;
+  mLoop.RefreshCount = 0;
+}
+
+VOID UiLoopFormSetChange() {
+  UI_FORM_SET* formSet = UiLoopFormSet();
+  if (formSet != nullptr && formSet->FormCount != 0) UiDrawTabBar(formSet, nullptr);
+}
+
+VOID UiLoopFormChange() {
+  // Objects of the form shown before may be gone (a driver rebuilt its forms).
+  mLoop.HoverObject = nullptr;
+  mLoop.HoverGroup = 0;
+  UI_FORM* form = UiCurrentForm();
+  if (mTextMode) {
+    for (UINT32 row = kFirstFormRow; row < kFirstFormRow + UI_TEXT_VIEW_LINES; ++row) mTextConsole.Rows[row][0] = u' ';
+  }
+  if (form == nullptr) {
+    UiLoopDropRefresh();
+    return;
+  }
+  TakeRefreshList(form);
+  UiLayoutForm(form);
+  mScrollOffset = 0;
+  UI_NAV_ENTRY* entry = UiLoopEntry();
+  for (UINT32 i = 0; i < form->StatementCount; ++i) form->Statements[i]->IsSelected = 0;
+  if (entry->FocusIndex >= form->StatementCount) entry->FocusIndex = UI_NAV_NO_FOCUS;
+  if (entry->FocusIndex == UI_NAV_NO_FOCUS) {
+    for (UINT32 i = 0; i < form->StatementCount; ++i) {
+      if (UiIsSelectable(form->Statements[i])) {
+        entry->FocusIndex = i;
+        break;
+      }
+    }
+  }
+  if (entry->FocusIndex != UI_NAV_NO_FOCUS) form->Statements[entry->FocusIndex]->IsSelected = 1;
+}
+
+UI_LOOP_STEP UiLoopRedraw() {
+  UI_FORM* form = UiCurrentForm();
+  if (form == nullptr) return UiStepWait;
+  mLoop.Drawing = TRUE;
+  UiLayoutForm(form);
+  if (!mTextMode && mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT) {
+    auto* hovered = static_cast<UI_STATEMENT*>(mLoop.HoverObject);
+    const UI_STATEMENT_CLASS* statementClass = IsStatementOf(form, hovered) ? UiClassOf(hovered) : nullptr;
+    if (statementClass != nullptr && statementClass->RenderHover != nullptr && UiIsSelectable(hovered)) {
+      statementClass->RenderHover(hovered);
+      hovered->IsHovered = 1;
+      PlaceImage(form, hovered, &hovered->HoverImage);
+    }
+  }
+  UI_NAV_ENTRY* entry = UiLoopEntry();
+  UI_STATEMENT* focused = UiFocusedStatement();
+  if (focused != nullptr) {
+    if (!UiIsSelectable(focused)) {
+      // Hidden or greyed by a callback: the first selectable statement takes the focus.
+      focused->IsSelected = 0;
+      entry->FocusIndex = UI_NAV_NO_FOCUS;
+      mLoop.Drawing = FALSE;
+      return UiStepFormChange;
+    }
+    const UI_STATEMENT_CLASS* statementClass = UiClassOf(focused);
+    if (statementClass != nullptr && statementClass->RenderSelected != nullptr) statementClass->RenderSelected(focused);
+    PlaceImage(form, focused, &focused->SelectedImage);
+    focused->IsSelected = 1;
+    if (mTextMode) MarkTextFocus(focused);
+  }
+  DrawContent(form);
+  if (mTextMode && focused != nullptr && focused->PageRow >= 0) {
+    const UINT64 row = static_cast<UINT64>(focused->PageRow) - mScrollOffset + kFirstFormRow;
+    if (row >= kFirstFormRow && row < kFirstFormRow + UI_TEXT_VIEW_LINES) mTextConsole.Rows[row][0] = u'>';
+  }
+  UiPresentScreen(TRUE);
+  mLoop.Pointer.PrimaryClick = mLoop.Pointer.SecondaryClick = 0;
+  mLoop.Drawing = FALSE;
+  return UiStepWait;
+}
+
+UI_LOOP_STEP UiMoveFocusByKey(BOOLEAN Forward, UINT32 Step) {
+  UI_FORM* form = UiCurrentForm();
+  UI_NAV_ENTRY* entry = UiLoopEntry();
+  if (form == nullptr || entry == nullptr) return UiStepWait;
+  if (!mTextMode) {
+    const UINT32 page = UiPageHeight();
+    const UINT32 view = UiViewHeight();
+    if (!Forward) {
+      mScrollOffset = mScrollOffset > Step ? mScrollOffset - Step : 0;
+    } else if (page > view) {
+      mScrollOffset = view + Step + mScrollOffset < page ? mScrollOffset + Step : page - view;
+    }
+  }
+  const UINT32 next = NextSelectable(form, entry->FocusIndex, Forward, TRUE);
+  if (next != entry->FocusIndex && next < form->StatementCount) {
+    SetFocus(form, entry, next);
+    ScrollIntoView(form->Statements[next], TRUE);
+  }
+  return UiStepRedraw;
+}
+
+UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
+  const UI_STATEMENT_CLASS* statementClass = Statement != nullptr ? UiClassOf(Statement) : nullptr;
+  if (statementClass == nullptr || statementClass->Activate == nullptr) return UiStepWait;
+  const UI_LOOP_PLACE before = UiLoopPlace();
+  mDriverCallbackHappened = FALSE;
+  mRefreshAllowed = FALSE;
+  statementClass->Activate(Statement);
+  mRefreshAllowed = TRUE;
+  const UI_LOOP_STEP step = UiStepAfter(before);
+  mDriverCallbackHappened = FALSE;
+  return step;
+}
+
+VOID UiShowStatementHelpOf(UI_STATEMENT* Statement) {
+  const UI_STATEMENT_CLASS* statementClass = Statement != nullptr ? UiClassOf(Statement) : nullptr;
+  if (statementClass == nullptr || statementClass->ShowHelp == nullptr) return;
+  mRefreshAllowed = FALSE;
+  statementClass->ShowHelp(Statement);
+  UiPresentScreen(TRUE);
+  mRefreshAllowed = TRUE;
+}
+
+// Focusing a clicked statement before it is activated: scrolled into view and shown.
+VOID UiFocusClicked(UI_STATEMENT* Statement) {
+  UI_FORM* form = UiCurrentForm();
+  UI_NAV_ENTRY* entry = UiLoopEntry();
+  const UINT32 index = StatementIndex(form, Statement);
+  if (entry == nullptr || index == UI_NAV_NO_FOCUS) return;
+  SetFocus(form, entry, index);
+  ScrollIntoView(Statement, FALSE);
+  DrawContent(form);
+  UiPresentScreen(TRUE);
+}
