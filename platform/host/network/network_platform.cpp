@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/core/install_component.h"
 #include "platform/host/core/trace.h"
 #include "velk/recovery_network.h"
 
@@ -21,17 +22,6 @@ EFI_STATUS EFIAPI WirelessReserved() { return EFI_UNSUPPORTED; }
 VOID EFIAPI StandDown() { CurrentNetwork().StandDown(); }
 VOID EFIAPI Enable(BOOLEAN enable) { CurrentNetwork().Enable(enable != 0); }
 WIRELESS_CONNECT_PROTOCOL gWireless = {Connect, WirelessReserved, StandDown, Enable};
-
-void Install(Platform& platform, const EFI_GUID& guid, VOID* protocol, const char* what) {
-  EFI_HANDLE handle = nullptr;
-  const EFI_STATUS status = platform.BootServices()->InstallProtocolInterface(&handle, const_cast<EFI_GUID*>(&guid),
-                                                                              EFI_NATIVE_INTERFACE, protocol);
-  if (EFI_ERROR(status)) {
-    std::fprintf(stderr, "velk: cannot install the %s (status 0x%llx)\n", what,
-                 static_cast<unsigned long long>(status));
-    std::abort();
-  }
-}
 
 }  // namespace
 
@@ -60,8 +50,8 @@ NetworkPlatform& InstallNetwork(Platform& platform, const NetworkOptions& option
   gNetwork.reset();
   gNetwork = std::make_unique<NetworkPlatform>(platform, options);
   if (options.networkStackStart)
-    Install(platform, NETWORK_STACK_START_PROTOCOL_GUID, &gStackStart, "network stack start");
-  if (options.wireless) Install(platform, WIRELESS_CONNECT_PROTOCOL_GUID, &gWireless, "wireless connection service");
+    InstallComponentOrAbort(platform, NETWORK_STACK_START_PROTOCOL_GUID, &gStackStart, "network stack start");
+  if (options.wireless) InstallComponentOrAbort(platform, WIRELESS_CONNECT_PROTOCOL_GUID, &gWireless, "wireless connection service");
   return *gNetwork;
 }
 

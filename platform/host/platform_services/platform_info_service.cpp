@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/host/core/install_component.h"
 #include "platform/host/platform_services/platform_services.h"
 #include "velk/platform_mode.h"
 #include "velk/setup_forms_platform.h"
@@ -32,38 +33,26 @@ PLATFORM_INFO_PROTOCOL gInfoProtocol = {GetRecord};
 PLATFORM_MODE_QUERY_PROTOCOL gModeProtocol = {IsSpecialMode};
 REPORT_GATE_PROTOCOL gGateProtocol = {MayReport};
 
-void Install(Platform& platform, const EFI_GUID& guid, VOID* interface, const char* what) {
-  EFI_HANDLE handle = nullptr;
-  const EFI_STATUS status =
-      platform.BootServices()->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE,
-                                                        interface);
-  if (EFI_ERROR(status)) {
-    std::fprintf(stderr, "velk: cannot install the %s (status 0x%llx)\n", what,
-                 static_cast<unsigned long long>(status));
-    std::abort();
-  }
-}
-
 }  // namespace
 
 PlatformInfoOptions& InstallPlatformInfo(Platform& platform, const PlatformInfoOptions& options) {
   gInfo = std::make_unique<PlatformInfoOptions>(options);
-  Install(platform, PLATFORM_INFO_PROTOCOL_GUID, &gInfoProtocol, "platform information protocol");
+  InstallComponentOrAbort(platform, PLATFORM_INFO_PROTOCOL_GUID, &gInfoProtocol, "platform information protocol");
   return *gInfo;
 }
 
 void InstallPlatformModeQuery(Platform& platform, bool specialMode) {
   gSpecialMode = specialMode;
-  Install(platform, PLATFORM_MODE_QUERY_PROTOCOL_GUID, &gModeProtocol, "platform mode query");
+  InstallComponentOrAbort(platform, PLATFORM_MODE_QUERY_PROTOCOL_GUID, &gModeProtocol, "platform mode query");
 }
 
 void InstallReportGate(Platform& platform, bool mayReport) {
   gMayReport = mayReport;
-  Install(platform, REPORT_GATE_PROTOCOL_GUID, &gGateProtocol, "report gate");
+  InstallComponentOrAbort(platform, REPORT_GATE_PROTOCOL_GUID, &gGateProtocol, "report gate");
 }
 
 void InstallSysInfoTrigger(Platform& platform) {
-  Install(platform, SYSINFO_TRIGGER_PROTOCOL_GUID, nullptr, "system-information trigger");
+  InstallComponentOrAbort(platform, SYSINFO_TRIGGER_PROTOCOL_GUID, nullptr, "system-information trigger");
 }
 
 }  // namespace host

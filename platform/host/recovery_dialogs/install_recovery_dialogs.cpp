@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/core/install_component.h"
 #include "platform/host/recovery_dialogs/recovery_dialogs.h"
 #include "velk/os_recovery.h"
 
@@ -130,16 +131,6 @@ DIALOG_BRACKET_PROTOCOL gBracketProtocol = {BracketBegin, BracketEnd};
 CODE_CONFIRM_DIALOG_PROTOCOL gCodeConfirmProtocol = {ShowNotice, ConfirmCode};
 LABEL_FILTER_PROTOCOL gLabelFilterProtocol = {RegisterLabel, IsLabelRegistered};
 
-void InstallOn(Platform& platform, const EFI_GUID& guid, VOID* interface, const char* what) {
-  EFI_HANDLE handle = nullptr;
-  const EFI_STATUS status =
-      platform.BootServices()->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE, interface);
-  if (EFI_ERROR(status)) {
-    std::fprintf(stderr, "velk: cannot install the %s (status 0x%llx)\n", what, static_cast<unsigned long long>(status));
-    std::abort();
-  }
-}
-
 }  // namespace
 
 DialogBracket& CurrentDialogBracket() {
@@ -160,15 +151,15 @@ LabelFilter& CurrentLabelFilter() {
 void InstallRecoveryDialogs(Platform& platform, const RecoveryDialogOptions& options) {
   if (options.dialogBracket) {
     gBracket = std::make_unique<DialogBracket>();
-    InstallOn(platform, DIALOG_BRACKET_PROTOCOL_GUID, &gBracketProtocol, "dialog bracket protocol");
+    InstallComponentOrAbort(platform, DIALOG_BRACKET_PROTOCOL_GUID, &gBracketProtocol, "dialog bracket protocol");
   }
   if (options.codeConfirm) {
     gCodeConfirm = std::make_unique<CodeConfirmDialog>(options);
-    InstallOn(platform, CODE_CONFIRM_DIALOG_PROTOCOL_GUID, &gCodeConfirmProtocol, "code-confirmation protocol");
+    InstallComponentOrAbort(platform, CODE_CONFIRM_DIALOG_PROTOCOL_GUID, &gCodeConfirmProtocol, "code-confirmation protocol");
   }
   if (options.labelFilter) {
     gLabelFilter = std::make_unique<LabelFilter>();
-    InstallOn(platform, LABEL_FILTER_PROTOCOL_GUID, &gLabelFilterProtocol, "label filter protocol");
+    InstallComponentOrAbort(platform, LABEL_FILTER_PROTOCOL_GUID, &gLabelFilterProtocol, "label filter protocol");
   }
 }
 

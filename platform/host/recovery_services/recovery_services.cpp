@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/host/core/install_component.h"
 #include "platform/host/core/trace.h"
 #include "platform/host/smm/smm_model.h"
 #include "uefi/protocol/status_code.h"
@@ -31,16 +32,6 @@ EFI_STATUS EFIAPI StatusCodeReportFn(EFI_STATUS_CODE_TYPE type, EFI_STATUS_CODE_
   return gStatusCodes->Report(type, value, instance, callerId, data);
 }
 EFI_STATUS_CODE_PROTOCOL gStatusCodeProtocol = {StatusCodeReportFn};
-
-void Install(Platform& platform, const EFI_GUID& guid, void* interface, const char* what) {
-  EFI_HANDLE handle = nullptr;
-  const EFI_STATUS status =
-      platform.BootServices()->InstallProtocolInterface(&handle, &guid, EFI_NATIVE_INTERFACE, interface);
-  if (EFI_ERROR(status)) {
-    std::fprintf(stderr, "velk: cannot install the %s (status 0x%llx)\n", what, static_cast<unsigned long long>(status));
-    std::abort();
-  }
-}
 
 // Offsets in the 24-byte body of a recovery mailbox message.
 constexpr size_t kDataAddress = 0;
@@ -76,13 +67,13 @@ EFI_STATUS LocalRecoveryService::Start(UINT32 trigger, const UINT8* requestData)
 
 LocalRecoveryService& InstallLocalRecovery(Platform& platform, const LocalRecoveryOptions& options) {
   gLocal = std::make_unique<LocalRecoveryService>(options);
-  Install(platform, LOCAL_RECOVERY_PROTOCOL_GUID, &gLocalProtocol, "local recovery service");
+  InstallComponentOrAbort(platform, LOCAL_RECOVERY_PROTOCOL_GUID, &gLocalProtocol, "local recovery service");
   return *gLocal;
 }
 
 RecoveryCancelService& InstallRecoveryCancel(Platform& platform, const RecoveryCancelOptions& options) {
   gCancel = std::make_unique<RecoveryCancelService>(options);
-  Install(platform, RECOVERY_CANCEL_PROTOCOL_GUID, &gCancelProtocol, "recovery cancel service");
+  InstallComponentOrAbort(platform, RECOVERY_CANCEL_PROTOCOL_GUID, &gCancelProtocol, "recovery cancel service");
   return *gCancel;
 }
 
@@ -103,7 +94,7 @@ EFI_STATUS StatusCodeSink::Report(UINT32 type, UINT32 value, UINT32 instance, co
 
 StatusCodeSink& InstallStatusCodeSink(Platform& platform) {
   gStatusCodes = std::make_unique<StatusCodeSink>();
-  Install(platform, EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, &gStatusCodeProtocol, "status-code sink");
+  InstallComponentOrAbort(platform, EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, &gStatusCodeProtocol, "status-code sink");
   return *gStatusCodes;
 }
 
