@@ -14,5 +14,9 @@ extern UINT64 mScrollOffset;
 // The main loop's side of the screen controls' actions (depth, scrolling, focus, help).
 extern const UI_SCREEN_NAVIGATION mMainLoopNavigation;
 
+// Shows the session's screen again after a dialog composed its page in the back buffer:
+// the frame, the tabs and the current form as they stand.
+VOID UiRepaintSession();
+
 // Runs until the exit question is answered yes or no.
 VOID UiMainLoop();

@@ -69,7 +69,7 @@ UI_LOOP_STEP Click(VOID* Object, UINT32 Code) {
     auto* statement = static_cast<UI_STATEMENT*>(Object);
     if ((Code & UI_HIT_FLAG_HELP) != 0) {
       UiShowStatementHelpOf(statement);
-      return UiStepRedraw;
+      return UiStepWait;
     }
     const UI_STATEMENT_CLASS* statementClass = UiClassOf(statement);
     if (statementClass == nullptr || statementClass->Activate == nullptr) return UiStepWait;

@@ -4,6 +4,7 @@
 #include "lib/mem.h"
 #include "setup_ui/core/main_loop_parts.h"
 #include "setup_ui/core/screen_text.h"
+#include "setup_ui/core/session_frame.h"
 #include "setup_ui/draw/bitmap.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/widgets/form_driver_call.h"
@@ -46,6 +47,15 @@ VOID MarkTextFocus(UI_STATEMENT* Statement) {
   const UINT64 line = static_cast<UINT64>(Statement->PageRow);
   if (line < mScrollOffset) mScrollOffset = line;
   else if (line >= mScrollOffset + UI_TEXT_VIEW_LINES) mScrollOffset = line - (UI_TEXT_VIEW_LINES - 1);
+}
+
+// Text mode: ">" in column 0 of the focused line's row (drawing the form rows clears it).
+VOID ShowTextFocusMarker() {
+  const UI_STATEMENT* focused = UiFocusedStatement();
+  if (!mTextMode || focused == nullptr || focused->PageRow < 0) return;
+  const UINT64 line = static_cast<UINT64>(focused->PageRow);
+  if (line < mScrollOffset || line >= mScrollOffset + UI_TEXT_VIEW_LINES) return;
+  mTextConsole.Rows[line - mScrollOffset + kFirstFormRow][0] = u'>';
 }
 
 VOID DrawContent(UI_FORM* Form) {
@@ -92,7 +102,11 @@ VOID EFIAPI OnRefresh(EFI_EVENT /*Event*/, VOID* /*Context*/) {
     if (EFI_ERROR(UiGetStatementVisibility(statement, &visibility)) || visibility.Hidden) continue;
     RenderInState(form, statement);
   }
-  if (mTextMode) return;
+  if (mTextMode) {
+    ShowTextFocusMarker();
+    UiPresentText();
+    return;
+  }
   DrawContent(form);
   UiPresentScreen(TRUE);
 }
@@ -305,10 +319,7 @@ UI_LOOP_STEP UiLoopRedraw() {
     if (mTextMode) MarkTextFocus(focused);
   }
   DrawContent(form);
-  if (mTextMode && focused != nullptr && focused->PageRow >= 0) {
-    const UINT64 row = static_cast<UINT64>(focused->PageRow) - mScrollOffset + kFirstFormRow;
-    if (row >= kFirstFormRow && row < kFirstFormRow + UI_TEXT_VIEW_LINES) mTextConsole.Rows[row][0] = u'>';
-  }
+  ShowTextFocusMarker();
   UiPresentScreen(TRUE);
   mLoop.Pointer.PrimaryClick = mLoop.Pointer.SecondaryClick = 0;
   mLoop.Drawing = FALSE;
@@ -343,6 +354,8 @@ UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
   mDriverCallbackHappened = FALSE;
   mRefreshAllowed = FALSE;
   statementClass->Activate(Statement);
+  // An editor or the driver's callback may have shown a dialog over the screen.
+  UiRepaintSession();
   mRefreshAllowed = TRUE;
   const UI_LOOP_STEP step = UiStepAfter(before);
   mDriverCallbackHappened = FALSE;
@@ -367,5 +380,20 @@ VOID UiFocusClicked(UI_STATEMENT* Statement) {
   SetFocus(form, entry, index);
   ScrollIntoView(Statement, FALSE);
   DrawContent(form);
+  UiPresentScreen(TRUE);
+}
+
+VOID UiRepaintSession() {
+  if (!UiRestoreSetupFrame()) {
+    UiPresentScreen(FALSE);
+    return;
+  }
+  UiLoopFormSetChange();
+  UI_FORM* form = UiCurrentForm();
+  if (form != nullptr) {
+    UiLayoutForm(form);
+    DrawContent(form);
+    ShowTextFocusMarker();
+  }
   UiPresentScreen(TRUE);
 }

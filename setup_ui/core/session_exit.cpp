@@ -86,7 +86,8 @@ BOOLEAN EFIAPI UiConfirmExit() {
     SignalNamedEvent(&SETUP_DISCARDED_EVENT_GUID);
     return TRUE;
   }
-  UiPresentScreen(FALSE);
+  // The question was composed in the back buffer: the session's screen is put back whole.
+  UiRepaintSession();
   mRefreshAllowed = TRUE;
   return FALSE;
 }

@@ -3,6 +3,7 @@
 // start and closed by the matching last stop.
 #include "lib/globals.h"
 #include "setup_ui/core/session.h"
+#include "setup_ui/core/tick_timer.h"
 #include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/draw_mode.h"
 
@@ -42,3 +43,10 @@ VOID UiStopTickTimer() {
 }
 
 UINTN UiTickCount() { return mTicks; }
+
+VOID UiResetTickTimer() {
+  if (mTickEvent != nullptr) gBS->CloseEvent(mTickEvent);
+  mTickEvent = nullptr;
+  mTickUsers = 0;
+  mTicks = 0;
+}

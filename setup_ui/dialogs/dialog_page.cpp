@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr CHAR16 kLineFeed = 0x000A;
-constexpr CHAR16 kCarriageReturn = 0x000D;
-constexpr CHAR16 kTab = 0x0009;
 constexpr CHAR16 kBlank = 0x0020;
 constexpr UINT32 kLineGap = 1;
 
@@ -56,8 +53,8 @@ CHAR16* CleanLine(const CHAR16* Start, const CHAR16* End) {
   if (copy == nullptr) return nullptr;
   UINTN out = 0;
   for (const CHAR16* c = Start; c < End; ++c) {
-    if (*c == kCarriageReturn) continue;
-    copy[out++] = *c == kTab ? kBlank : *c;
+    if (*c == CHAR_CARRIAGE_RETURN) continue;
+    copy[out++] = *c == CHAR_TAB ? kBlank : *c;
   }
   if (out == 0) copy[out++] = kBlank;
   copy[out] = 0;
@@ -151,7 +148,7 @@ VOID UiRenderTextLines(UI_TEXT_LINE** Lines, UINT32 DefaultColour, const UINT32*
     const CHAR16* text = line->Text != nullptr ? line->Text : u"";
     for (const CHAR16* start = text;;) {
       const CHAR16* end = start;
-      while (*end != 0 && *end != kLineFeed) ++end;
+      while (*end != 0 && *end != CHAR_LINEFEED) ++end;
       RenderOneLine(start, end, line->Greyed != 0, colour, Background, &rendered);
       if (*end == 0) break;
       start = end + 1;
@@ -239,13 +236,17 @@ VOID UiPresentDialogPage(BOOLEAN ShowPointer) { UiPresentScreen(ShowPointer); }
 
 // ---- Text mode ---------------------------------------------------------------------------
 
-UI_TEXT_PAGE_SAVE* UiBeginTextPage() {
-  auto* save = static_cast<UI_TEXT_PAGE_SAVE*>(AllocateCopyPool(sizeof(UI_TEXT_PAGE_SAVE), &mTextConsole));
+VOID UiClearTextPage() {
   for (UINT32 row = 0; row < UI_TEXT_ROWS; ++row) {
     for (UINT32 column = 0; column < UI_TEXT_COLUMNS; ++column) mTextConsole.Rows[row][column] = kBlank;
     mTextConsole.Rows[row][UI_TEXT_COLUMNS] = 0;
     mTextConsole.Attributes[row] = mTextConsole.DefaultAttributes[row];
   }
+}
+
+UI_TEXT_PAGE_SAVE* UiBeginTextPage() {
+  auto* save = static_cast<UI_TEXT_PAGE_SAVE*>(AllocateCopyPool(sizeof(UI_TEXT_PAGE_SAVE), &mTextConsole));
+  UiClearTextPage();
   return save;
 }
 
@@ -256,9 +257,9 @@ VOID UiEndTextPage(UI_TEXT_PAGE_SAVE*& Save) {
 
 VOID UiPutText(UINT32 Row, UINT32 Column, const CHAR16* Text, UINT32 MaxChars) {
   if (Row >= UI_TEXT_ROWS || Text == nullptr) return;
-  for (UINT32 i = 0; i < MaxChars && Text[i] != 0 && Text[i] != kLineFeed && Column + i < UI_TEXT_COLUMNS; ++i) {
+  for (UINT32 i = 0; i < MaxChars && Text[i] != 0 && Text[i] != CHAR_LINEFEED && Column + i < UI_TEXT_COLUMNS; ++i) {
     const CHAR16 c = Text[i];
-    mTextConsole.Rows[Row][Column + i] = (c == kTab || c == kCarriageReturn) ? kBlank : c;
+    mTextConsole.Rows[Row][Column + i] = (c == CHAR_TAB || c == CHAR_CARRIAGE_RETURN) ? kBlank : c;
   }
 }
 
@@ -268,7 +269,7 @@ UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Wi
     const CHAR16* text = (*item)->Text != nullptr ? (*item)->Text : u"";
     for (const CHAR16* start = text;;) {
       const CHAR16* end = start;
-      while (*end != 0 && *end != kLineFeed) ++end;
+      while (*end != 0 && *end != CHAR_LINEFEED) ++end;
       const CHAR16* piece = start;
       do {
         UINTN length = static_cast<UINTN>(end - piece);
@@ -303,3 +304,12 @@ UINT32 UiPutTitleAndLines(const CHAR16* Title, UI_TEXT_LINE** Lines, UINT32 Widt
 }
 
 VOID UiPresentTextPage() { UiPresentText(); }
+
+UINTN UiLongestSubLine(const CHAR16* Text) {
+  UINTN longest = 0, current = 0;
+  for (const CHAR16* c = Text; c != nullptr && *c != 0; ++c) {
+    current = *c == CHAR_LINEFEED ? 0 : current + 1;
+    longest = velk::max(longest, current);
+  }
+  return longest;
+}

@@ -68,6 +68,8 @@ struct UI_TEXT_PAGE_SAVE {
 // the default attributes.
 UI_TEXT_PAGE_SAVE* UiBeginTextPage();
 VOID UiEndTextPage(UI_TEXT_PAGE_SAVE*& Save);
+// Clears every row to blanks with the default attributes.
+VOID UiClearTextPage();
 // Writes Text (at most MaxChars characters, stopping at a line feed) into Row from Column.
 VOID UiPutText(UINT32 Row, UINT32 Column, const CHAR16* Text, UINT32 MaxChars);
 // The title on row 0, then Lines from row 2 (row 0 without a title), split at line feeds
@@ -76,3 +78,5 @@ UINT32 UiPutTitleAndLines(const CHAR16* Title, UI_TEXT_LINE** Lines, UINT32 Widt
 // Lines from Row on, as above; returns the first free row.
 UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Width, BOOLEAN Wrap);
 VOID UiPresentTextPage();
+// Characters of the longest line of Text between line feeds.
+UINTN UiLongestSubLine(const CHAR16* Text);

@@ -12,6 +12,7 @@ namespace {
 constexpr UINT64 kOneSecond = 10000000;  // 100 ns units
 
 BOOLEAN mPointerServiceRunning = FALSE;
+UI_POINTER_STATE mDialogPointer = {};
 
 VOID EFIAPI OnCountdownTick(EFI_EVENT /*Event*/, VOID* Context) {
   auto* countdown = static_cast<UI_COUNTDOWN*>(Context);
@@ -53,9 +54,9 @@ VOID UiStopCountdown(UI_COUNTDOWN* Countdown) {
   Countdown->Running = FALSE;
 }
 
-VOID UiBeginDialog(UI_DIALOG_SESSION* Session, UINT16 Timeout) {
+VOID UiBeginDialog(UI_DIALOG_SESSION* Session, UINT16 Timeout, BOOLEAN FlushKeys) {
   UiRaiseActivePcd();
-  UiFlushKeys();
+  if (FlushKeys) UiFlushKeys();
   UiPrepareScreen(FALSE);
   UiSoundAlert();
   // The caller's level is learnt by raising and restoring at once; the dialog then waits
@@ -86,3 +87,5 @@ VOID UiReleasePointerService() {
 }
 
 BOOLEAN UiPointerServiceRunning() { return mPointerServiceRunning; }
+
+UI_POINTER_STATE* UiDialogPointer() { return &mDialogPointer; }

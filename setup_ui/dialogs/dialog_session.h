@@ -2,6 +2,7 @@
 // (UI-active PCD, stale keys, screen, alert tone, TPL, countdown, USB keyboards) and the
 // pointer service they may start.
 #pragma once
+#include "setup_ui/draw/pointer.h"
 #include "uefi/uefi.h"
 
 // The 1 s countdown of a dialog with a timeout. Its notification only decrements.
@@ -16,8 +17,9 @@ struct UI_DIALOG_SESSION {
   UI_COUNTDOWN Countdown;
 };
 
-// Start of a choice or string-input dialog; Timeout 0 starts no countdown.
-VOID UiBeginDialog(UI_DIALOG_SESSION* Session, UINT16 Timeout);
+// Start of a choice or string-input dialog; Timeout 0 starts no countdown. FlushKeys FALSE
+// keeps keys typed ahead (the password prompt).
+VOID UiBeginDialog(UI_DIALOG_SESSION* Session, UINT16 Timeout, BOOLEAN FlushKeys = TRUE);
 // Stops the countdown, restores the UI-active PCD and the caller's TPL.
 VOID UiEndDialog(UI_DIALOG_SESSION* Session);
 
@@ -42,3 +44,6 @@ BOOLEAN UiClaimPointerService();
 // Stops the pointer service (UiResetPointer) and clears its running flag.
 VOID UiReleasePointerService();
 BOOLEAN UiPointerServiceRunning();
+// The pointer state the dialogs share, so that the pointer keeps its place from one dialog
+// to the next.
+UI_POINTER_STATE* UiDialogPointer();

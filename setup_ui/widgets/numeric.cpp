@@ -69,10 +69,18 @@ EFI_STATUS RenderNumeric(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
   if (mTextMode) return UiWriteValueLine(Statement, numeric->Prompt.Text, numeric->ValueText.Text);
   if (UiStateImage(Statement, State)->Pixels != nullptr) return EFI_SUCCESS;
   const UINT32 offset = UiNumericArrowsWidth() + kArrowGap;
-  UI_VALUE_PICTURE picture = {&numeric->Prompt,    &numeric->ValueText, TRUE,
-                              offset,              offset,              kTwoLineHitRows,
-                              TRUE,                TRUE,                numeric->HelpText,
-                              &numeric->HitId,     &numeric->HelpColumn, &numeric->HelpRow};
+  UI_VALUE_PICTURE picture = {.Prompt = &numeric->Prompt,
+                              .Value = &numeric->ValueText,
+                              .TrimValue = TRUE,
+                              .ValueOffset = offset,
+                              .TwoLineColumn = offset,
+                              .HitExtraRows = kTwoLineHitRows,
+                              .BodyOverWidth = TRUE,
+                              .StateHelpIcon = TRUE,
+                              .HelpText = numeric->HelpText,
+                              .HitId = &numeric->HitId,
+                              .HelpColumn = &numeric->HelpColumn,
+                              .HelpRow = &numeric->HelpRow};
   const EFI_STATUS status = UiRenderValuePicture(Statement, State, &picture);
   if (EFI_ERROR(status)) UiFreeBitmap(UiStateImage(Statement, State));
   return status;

@@ -18,7 +18,7 @@ constexpr UINT32 UI_ONE_OF_TWO_LINE_BOX_ROW = 29;
 constexpr UINT32 UI_ONE_OF_BOX_ROW = 4;
 
 struct UI_OPTION {
-  UI_STATEMENT Header;  // its TextLine: text mode "[" text "]" padded to 78 characters
+  UI_STATEMENT Header;
   UI_TEXT Text;
   UINT8 Type;
   EFI_IFR_TYPE_VALUE OptionValue;  // copied at its type's width, the rest zero
@@ -27,6 +27,7 @@ struct UI_OPTION {
   UI_BITMAP NormalText;
   UI_BITMAP SelectedText;
   UI_BITMAP HoverText;
+  CHAR16* TextLine;  // text mode: "[" text "]" padded to 78 characters
   EFI_HII_HANDLE HiiHandle;
 };
 

@@ -26,7 +26,6 @@ UI_BITMAP mUnderHint = {};
 UINT32 mUnderHintRow = 0;
 UINT32 mUnderHintColumn = 0;
 
-constinit ProtocolCache mStringProvider = {&SETUP_STRING_PROVIDER_PROTOCOL_GUID};
 constinit ProtocolCache mPcdProtocol = {&PCD_PROTOCOL_GUID};
 
 // Platforms with the alternate input have hints of their own.
@@ -57,8 +56,11 @@ VOID UiClearOrderHint() {
 VOID UiDrawOrderHint(UI_ORDERED_LIST* List, BOOLEAN MoveMode) {
   UiClearOrderHint();
   if (mTextMode || mScreen == nullptr || mScreen->BackBuffer.Pixels == nullptr) return;
-  auto* provider = LocateCached<SETUP_STRING_PROVIDER_PROTOCOL>(mStringProvider);
-  if (provider == nullptr) return;
+  // Located at each hint, not kept: the provider's record may go with its handle.
+  SETUP_STRING_PROVIDER_PROTOCOL* provider = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&SETUP_STRING_PROVIDER_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID**>(&provider))) ||
+      provider == nullptr)
+    return;
   const BOOLEAN alternate = AlternateInput();
   const EFI_STRING_ID id = MoveMode ? (alternate ? provider->OrderMoveHintAlt : provider->OrderMoveHint)
                                     : (alternate ? provider->OrderBrowseHintAlt : provider->OrderBrowseHint);

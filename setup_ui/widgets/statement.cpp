@@ -5,6 +5,7 @@
 #include "lib/mem.h"
 #include "lib/pool.h"
 #include "uefi/ifr.h"
+#include "setup_ui/widgets/date_time.h"
 #include "setup_ui/widgets/form_set.h"
 #include "setup_ui/widgets/statement_classes.h"
 
@@ -27,11 +28,11 @@ const UI_STATEMENT_CLASS* const mStatementClasses[UI_STATEMENT_MAX_OPCODE + 1] =
     &mSubtitleClass,   // 0x02 SUBTITLE
     &mTextClass,       // 0x03 TEXT
     &mEmptyClass,      // 0x04 IMAGE
-    &mEmptyClass,      // 0x05 ONE_OF
+    &mOneOfClass,      // 0x05 ONE_OF
     &mCheckBoxClass,   // 0x06 CHECKBOX
-    &mEmptyClass,      // 0x07 NUMERIC
+    &mNumericClass,    // 0x07 NUMERIC
     &mEmptyClass,      // 0x08 PASSWORD
-    &mEmptyClass,      // 0x09 ONE_OF_OPTION
+    &mOneOfOptionClass,  // 0x09 ONE_OF_OPTION
     &mConditionClass,  // 0x0A SUPPRESS_IF
     &mMarkerClass,     // 0x0B LOCKED
     &mActionClass,     // 0x0C ACTION
@@ -48,9 +49,9 @@ const UI_STATEMENT_CLASS* const mStatementClasses[UI_STATEMENT_MAX_OPCODE + 1] =
     &mEmptyClass,      // 0x17 NOT
     &mMarkerClass,     // 0x18 end of a condition
     &mConditionClass,  // 0x19 GRAY_OUT_IF
-    &mEmptyClass,      // 0x1A DATE
-    &mEmptyClass,      // 0x1B TIME
-    &mEmptyClass,      // 0x1C STRING
+    &mDateClass,       // 0x1A DATE
+    &mTimeClass,       // 0x1B TIME
+    &mStringClass,     // 0x1C STRING
     &mRefreshClass,    // 0x1D REFRESH
     &mConditionClass,  // 0x1E DISABLE_IF
     &mEmptyClass,      // 0x1F ANIMATION

@@ -12,6 +12,10 @@ extern const UI_STATEMENT_CLASS mCheckBoxClass;
 extern const UI_STATEMENT_CLASS mRefClass;
 extern const UI_STATEMENT_CLASS mActionClass;  // builds REF objects
 extern const UI_STATEMENT_CLASS mOrderedListClass;
+extern const UI_STATEMENT_CLASS mOneOfClass;
+extern const UI_STATEMENT_CLASS mOneOfOptionClass;
+extern const UI_STATEMENT_CLASS mNumericClass;
+extern const UI_STATEMENT_CLASS mStringClass;
 
 // The pictures of the header as the drawing code's record of them (same order).
 UI_STATE_IMAGES* UiStatementImages(UI_STATEMENT* Statement);

@@ -85,10 +85,13 @@ EFI_STATUS RenderString(UI_STATEMENT* Statement, UI_VISUAL_STATE State, BOOLEAN 
   string->ValueText.Text = static_cast<CHAR16*>(AllocateCopyPool(StrSize(string->EditBuffer), string->EditBuffer));
   if (string->ValueText.Text == nullptr) return EFI_OUT_OF_RESOURCES;
   CopyMem(string->ShownText, string->EditBuffer, StrSize(string->EditBuffer));
-  UI_VALUE_PICTURE picture = {&string->Prompt,  &string->ValueText,  FALSE,
-                              0,                kTwoLineValueColumn, 0,
-                              FALSE,            FALSE,               string->HelpText,
-                              &string->HitId,   &string->HelpColumn, &string->HelpRow};
+  UI_VALUE_PICTURE picture = {.Prompt = &string->Prompt,
+                              .Value = &string->ValueText,
+                              .TwoLineColumn = kTwoLineValueColumn,
+                              .HelpText = string->HelpText,
+                              .HitId = &string->HitId,
+                              .HelpColumn = &string->HelpColumn,
+                              .HelpRow = &string->HelpRow};
   const EFI_STATUS status = UiRenderValuePicture(Statement, State, &picture);
   if (EFI_ERROR(status)) {
     UiReleaseStatementImages(Statement);

@@ -4,7 +4,6 @@
 #include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
-#include "lib/protocol_cache.h"
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/ui_strings.h"
@@ -24,11 +23,12 @@ constexpr UINT8 kDimByte = 0x80;
 constexpr UINT64 kPointerPollInterval = 200000;  // 20 ms, in 100 ns units
 constexpr EFI_STRING_ID kOkString = 6;
 
-constinit ProtocolCache mHintProvider = {&SETUP_STRING_PROVIDER_PROTOCOL_GUID};
-
 // The hint text of the setup string provider at HintOffset of its record, or NULL.
 CHAR16* HintText(UINT16 HintOffset) {
-  auto* provider = LocateCached<SETUP_STRING_PROVIDER_PROTOCOL>(mHintProvider);
+  // Located at every redraw: the provider may come and go while the editor is not open.
+  VOID* interface = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&SETUP_STRING_PROVIDER_PROTOCOL_GUID, nullptr, &interface))) return nullptr;
+  auto* provider = static_cast<const SETUP_STRING_PROVIDER_PROTOCOL*>(interface);
   if (provider == nullptr || HintOffset + sizeof(EFI_STRING_ID) > sizeof(*provider)) return nullptr;
   EFI_STRING_ID id = 0;
   CopyMem(&id, reinterpret_cast<const UINT8*>(provider) + HintOffset, sizeof(id));

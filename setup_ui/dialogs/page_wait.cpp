@@ -1,0 +1,107 @@
+// ShowPageAndWait (slot 1): a page with the system-information form of the setup, waiting
+// for Enter, Esc or the Esc button. It arms a setup session, so that the form sets exist.
+#include "lib/globals.h"
+#include "uefi/protocol/simple_text.h"
+#include "lib/hii.h"
+#include "lib/pool.h"
+#include "setup_ui/core/screen.h"
+#include "setup_ui/core/session.h"
+#include "setup_ui/core/ui_strings.h"
+#include "setup_ui/dialogs/button_strip.h"
+#include "setup_ui/dialogs/dialog_page.h"
+#include "setup_ui/dialogs/dialog_session.h"
+#include "setup_ui/dialogs/dialogs.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/pointer.h"
+#include "setup_ui/widgets/form_layout.h"
+
+namespace {
+
+constexpr UINT16 kInfoFormSetClass = 193;
+constexpr UINT16 kInfoFormId = 2;
+constexpr EFI_STRING_ID kEscLabelString = 2;
+constexpr UINT32 kEscRow = 200;
+constexpr UINT32 kEscColumn = 40;
+constexpr UINT32 kEscWidth = 40;
+constexpr UINT32 kEscHeight = 20;
+
+UI_FORM* FindInfoForm() {
+  for (UINT32 i = 0; i < mFormSetCount; ++i)
+    if (mFormSets[i] != nullptr && mFormSets[i]->Class == kInfoFormSetClass) return UiFindForm(mFormSets[i], kInfoFormId);
+  return nullptr;
+}
+
+VOID ShowGraphics(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** Lines, UI_TEXT_LINE** MoreLines,
+                  const UI_FORM* Form) {
+  UI_BITMAP* page = UiBeginDialogPage();
+  if (page == nullptr) return;
+  UI_BITMAP picture = {}, lines = {}, more = {}, esc = {};
+  UiLoadDialogImage(Image, &picture);
+  const UI_BITMAP empty = {};
+  UiRenderTextLines(Lines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &lines);
+  UiRenderTextLines(MoreLines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &more);
+  UI_STACK_PART parts[] = {
+      {&picture, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+      {&lines, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+      {Form != nullptr ? &Form->VisualPage : &empty, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+      {&more, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+  };
+  UiStackParts(parts, sizeof(parts) / sizeof(parts[0]));
+  UiPlaceDialogTitle(page, Title);
+  for (UI_STACK_PART& part : parts) UiPlaceOnPage(page, part.Bitmap, part.Row, part.Column);
+  CHAR16* label = HiiGetString(UiStringPackageHandle(), kEscLabelString, nullptr);
+  UiBuildSingleButton(label != nullptr ? label : u"Esc", &esc);
+  FreePool(label);
+  UiPlaceOnPage(page, &esc, kEscRow, kEscColumn);
+  UiPresentDialogPage(FALSE);
+  UiFreeBitmap(&picture);
+  UiFreeBitmap(&lines);
+  UiFreeBitmap(&more);
+  UiFreeBitmap(&esc);
+}
+
+VOID ShowText(const CHAR16* Title, UI_TEXT_LINE** Lines, UI_TEXT_LINE** MoreLines, const UI_FORM* Form) {
+  UiClearTextPage();
+  UINT32 row = UiPutTitleAndLines(Title, Lines, UI_TEXT_PAGE_WIDTH, TRUE);
+  for (UINT32 i = 0; Form != nullptr && Form->TextPage != nullptr && i < Form->TextLineCount; ++i)
+    UiPutText(row++, 0, Form->TextPage + static_cast<UINTN>(i) * UI_FORM_TEXT_WIDTH, UI_FORM_TEXT_WIDTH);
+  UiPutTextLines(MoreLines, row, 0, UI_TEXT_PAGE_WIDTH, TRUE);
+  UiPresentTextPage();
+}
+
+BOOLEAN EscButtonClicked(UI_POINTER_STATE* Pointer) {
+  if (mTextMode || mScreen == nullptr || EFI_ERROR(UiPollPointer(Pointer, &mScreen->BackBuffer))) return FALSE;
+  const BOOLEAN click = Pointer->PrimaryClick != 0;
+  Pointer->PrimaryClick = 0;
+  return click && Pointer->X >= kEscColumn && Pointer->X <= kEscColumn + kEscWidth && Pointer->Y >= kEscRow &&
+         Pointer->Y <= kEscRow + kEscHeight;
+}
+
+}  // namespace
+
+EFI_STATUS EFIAPI UiShowPageAndWait(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** Lines,
+                                    UINT64 /*Reserved*/, UI_TEXT_LINE** MoreLines) {
+  UiPrepareScreen(TRUE);
+  UI_FORM* form = FindInfoForm();
+  if (form != nullptr) UiLayoutForm(form);
+  UI_TEXT_PAGE_SAVE* textSave = nullptr;
+  BOOLEAN claimed = FALSE;
+  if (mTextMode) {
+    textSave = UiBeginTextPage();
+    ShowText(Title, Lines, MoreLines, form);
+  } else {
+    ShowGraphics(Title, Image, Lines, MoreLines, form);
+    claimed = UiClaimPointerService();
+    UiStartTouch();
+  }
+  UI_POINTER_STATE* pointer = UiDialogPointer();
+  for (;;) {
+    if (EscButtonClicked(pointer)) break;
+    EFI_INPUT_KEY key = {};
+    if (!UiReadKey(&key)) continue;
+    if ((key.ScanCode == 0 && key.UnicodeChar == CHAR_CARRIAGE_RETURN) || key.ScanCode == SCAN_ESC) break;
+  }
+  if (claimed) UiReleasePointerService();
+  UiEndTextPage(textSave);
+  return EFI_SUCCESS;
+}

@@ -1,0 +1,282 @@
+// The main loop driven by scripted keys and touches: focus movement and its wrap, tabs,
+// sub-forms and the exit question, paging, the text-mode focus marker, and pictures of a
+// session for a person to look at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "session_platform.h"
+#include "setup_ui/core/main_loop_parts.h"
+#include "setup_ui/core/protocol_tables.h"
+#include "setup_ui/core/session_strings.h"
+#include "setup_ui/draw/bitmap.h"
+#include "setup_ui/widgets/form_set.h"
+#include "uefi/ifr.h"
+#include "velk/setup_ui_events.h"
+
+namespace sessiontest {
+namespace {
+
+const std::filesystem::path kOutput = VELK_SESSION_OUTPUT_DIR;
+
+std::string Repeat(const std::string& key, size_t times) {
+  std::string script;
+  for (size_t i = 0; i < times; ++i) script += key + " ";
+  return script;
+}
+
+std::vector<UINT32> Selectable(UI_FORM* form) {
+  std::vector<UINT32> indices;
+  for (UINT32 i = 0; form != nullptr && i < form->StatementCount; ++i)
+    if (UiIsSelectable(form->Statements[i])) indices.push_back(i);
+  return indices;
+}
+
+UINT32 Focus() { return UiLoopEntry() != nullptr ? UiLoopEntry()->FocusIndex : UI_NAV_NO_FOCUS; }
+
+class MainLoopTest : public ::testing::Test {
+ protected:
+  // The first form as the loop shows it, with its selectable statements.
+  void SetUp() override {
+    ASSERT_EQ(session.RunMainLoop(""), RunEnd::InputExhausted);
+    first = UiCurrentForm();
+    ASSERT_NE(first, nullptr);
+    selectable = Selectable(first);
+    ASSERT_GE(selectable.size(), 3u);
+    ASSERT_EQ(Focus(), selectable.front()) << "the first selectable statement has the focus";
+  }
+
+  SessionPlatform session;
+  UI_FORM* first = nullptr;
+  std::vector<UINT32> selectable;
+};
+
+TEST_F(MainLoopTest, FocusMovesAndWrapsAround) {
+  struct Case {
+    const char* script;
+    size_t position;  // in `selectable`; SIZE_MAX: the last
+  };
+  for (const Case& c : {Case{"Up", SIZE_MAX}, Case{"Up Down", 0}, Case{"Down", 1}, Case{"Down Down Up", 1}}) {
+    ASSERT_EQ(session.RunMainLoop(c.script), RunEnd::InputExhausted) << c.script;
+    const UINT32 expected = c.position == SIZE_MAX ? selectable.back() : selectable[c.position];
+    EXPECT_EQ(Focus(), expected) << c.script;
+    UI_STATEMENT* focused = UiFocusedStatement();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused->IsSelected);
+    // The focused statement is inside the view.
+    EXPECT_GE(static_cast<UINT64>(focused->PageRow), mScrollOffset) << c.script;
+    EXPECT_LE(focused->PageRow + focused->NormalImage.Height, mScrollOffset + UiViewHeight()) << c.script;
+  }
+}
+
+TEST_F(MainLoopTest, TabsWrapAroundBothWays) {
+  ASSERT_GE(mFormSetCount, 3u);
+  struct Case {
+    std::string script;
+    UINT32 formSet;
+  };
+  for (const Case& c : {Case{"Left", mFormSetCount - 1}, Case{"Left Right", 0}, Case{"Right", 1}, Case{"Tab Tab", 2},
+                        Case{Repeat("Right", mFormSetCount), 0}}) {
+    ASSERT_EQ(session.RunMainLoop(c.script), RunEnd::InputExhausted) << c.script;
+    EXPECT_EQ(UiLoopFormSet(), mFormSets[c.formSet]) << c.script;
+    EXPECT_EQ(mNavDepth, 1u);
+  }
+}
+
+TEST_F(MainLoopTest, TouchingATabShowsItsFormSet) {
+  ASSERT_GE(mScreen->TabCount, 2);
+  const UI_SCREEN_TAB& tab = mScreen->Tabs[1];
+  const std::string tap = "tap " + std::to_string(tab.Column + 10) + " " + std::to_string(tab.Row + tab.HitMap.Height / 2);
+  ASSERT_EQ(session.RunMainLoop(tap), RunEnd::InputExhausted);
+  EXPECT_EQ(UiLoopFormSet(), tab.FormSet);
+}
+
+TEST_F(MainLoopTest, EscapeLeavesASubFormWithoutAskingAndAsksAtTheTop) {
+  // The first link of the form leads into a sub-form.
+  size_t link = 0;
+  while (link < selectable.size() && first->Statements[selectable[link]]->Opcode != EFI_IFR_REF_OP) ++link;
+  ASSERT_LT(link, selectable.size());
+  const std::string intoSubForm = Repeat("Down", link) + "Enter";
+
+  ASSERT_EQ(session.RunMainLoop(intoSubForm), RunEnd::InputExhausted);
+  EXPECT_EQ(mNavDepth, 2u);
+  ASSERT_EQ(session.RunMainLoop(intoSubForm + " Esc"), RunEnd::InputExhausted);
+  EXPECT_EQ(mNavDepth, 1u);
+  EXPECT_EQ(Focus(), selectable[link]) << "the form keeps its focus";
+  EXPECT_TRUE(session.asked.empty());
+
+  // At the top Esc asks; cancelled, the loop goes on; answered no, it ends.
+  ASSERT_EQ(session.RunMainLoop("Esc"), RunEnd::InputExhausted);
+  EXPECT_EQ(session.asked.size(), 1u);
+  EXPECT_TRUE(mRefreshAllowed);
+  session.asked.clear();
+  session.answers = {0};
+  ASSERT_EQ(session.RunMainLoop("Esc"), RunEnd::Returned);
+  EXPECT_EQ(session.Signals(SETUP_DISCARDED_EVENT_GUID), 1);
+}
+
+TEST_F(MainLoopTest, PagingNeedsAPageTallerThanTheView) {
+  ASSERT_GT(first->VisualPage.Height, UiViewHeight());
+  ASSERT_EQ(session.RunMainLoop("PgDn"), RunEnd::InputExhausted);
+  EXPECT_EQ(Focus(), selectable[1]);
+
+  // A form set whose first form fits the view: paging does nothing.
+  UINT32 fitting = 0;
+  while (fitting < mFormSetCount &&
+         (mFormSets[fitting]->FormCount == 0 || mFormSets[fitting]->Forms[0]->VisualPage.Height > UiViewHeight() ||
+          Selectable(mFormSets[fitting]->Forms[0]).size() < 2))
+    ++fitting;
+  if (fitting == mFormSetCount) GTEST_SKIP() << "no fitting form with two selectable statements";
+  ASSERT_EQ(session.RunMainLoop(Repeat("Right", fitting)), RunEnd::InputExhausted);
+  const UINT32 top = Focus();
+  ASSERT_EQ(session.RunMainLoop(Repeat("Right", fitting) + "PgDn PgUp PgDn"), RunEnd::InputExhausted);
+  EXPECT_EQ(Focus(), top);
+  EXPECT_EQ(mScrollOffset, 0u);
+}
+
+TEST_F(MainLoopTest, SessionPictureIsSaved) {
+  ASSERT_EQ(session.RunMainLoop("Down Down"), RunEnd::InputExhausted);
+  const auto path = kOutput / "session_graphics.png";
+  std::filesystem::remove(path);
+  session.Graphics().SaveScreenshot(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(MainLoopTextTest, FocusMarkerFollowsTheFocus) {
+  SessionOptions options;
+  options.display = DisplayKind::TextConsole;
+  SessionPlatform session(options);
+  for (const char* script : {"", "Down", "Down Down Down"}) {
+    ASSERT_EQ(session.RunMainLoop(script), RunEnd::InputExhausted) << script;
+    UI_STATEMENT* focused = UiFocusedStatement();
+    ASSERT_NE(focused, nullptr);
+    const std::vector<std::string> lines = session.Consoles().ScreenLines();
+    std::vector<size_t> marked;
+    for (size_t row = 2; row < 22; ++row)
+      if (lines[row][0] == '>') marked.push_back(row);
+    EXPECT_EQ(marked, (std::vector<size_t>{static_cast<size_t>(focused->PageRow) - mScrollOffset + 2})) << script;
+  }
+  std::ofstream out(kOutput / "session_text.txt");
+  for (const std::string& line : session.Consoles().ScreenLines()) out << line << '\n';
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+// The index in `selectable` of the Nth statement built for a REF (links and actions).
+size_t NthRef(UI_FORM* form, const std::vector<UINT32>& selectable, size_t n) {
+  for (size_t i = 0; i < selectable.size(); ++i)
+    if (form->Statements[selectable[i]]->Opcode == EFI_IFR_REF_OP && n-- == 0) return i;
+  return selectable.size();
+}
+
+TEST_F(MainLoopTest, LanguageChangedByADriverReachesTheSessionTextsAndTabs) {
+  const size_t switchLanguage = NthRef(first, selectable, 2);  // after the two links
+  ASSERT_LT(switchLanguage, selectable.size());
+  ASSERT_EQ(Text(UiSessionText(UiTextYes)), u"Yes");
+  const UINT32 mainTabWidth = mScreen->Tabs[0].NormalImage.Width;
+  ASSERT_EQ(session.RunMainLoop(Repeat("Down", switchLanguage) + "Enter"), RunEnd::InputExhausted);
+  EXPECT_EQ(Text(UiSessionText(UiTextYes)), u"Ja");
+  EXPECT_EQ(Text(mFormSets[0]->Title), u"Haupt");
+  EXPECT_NE(mScreen->Tabs[0].NormalImage.Width, mainTabWidth) << "the tabs carry the new titles";
+  EXPECT_EQ(mNavDepth, 1u);
+  EXPECT_EQ(Focus(), selectable[switchLanguage]) << "the form stays on screen with its focus";
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(MainLoopTest, CancelledExitQuestionShowsTheSetupScreenAgain) {
+  const UINT32 bandColumn = UI_BOTTOM_BAND_LEFT + 20, bandRow = UI_BOTTOM_BAND_TOP + 20;
+  const UINT32 header = session.DisplayPixel(UI_HEADER_RECT.Column + 5, UI_HEADER_RECT.Row + 5);
+  ASSERT_EQ(session.DisplayPixel(bandColumn, bandRow), 0xFFFFFFu);
+  session.paintQuestion = true;
+  ASSERT_EQ(session.RunMainLoop("F10"), RunEnd::InputExhausted);
+  ASSERT_EQ(session.asked.size(), 1u);
+  EXPECT_EQ(session.DisplayPixel(bandColumn, bandRow), 0xFFFFFFu) << "the bottom band is back";
+  EXPECT_EQ(session.DisplayPixel(UI_HEADER_RECT.Column + 5, UI_HEADER_RECT.Row + 5), header);
+  // The help button reacts to the pointer again.
+  const UI_SCREEN_CONTROL& help = mScreen->HelpControl;
+  const UINT32 code = UiPixelValue(mScreen->HitBuffer.Pixels[size_t{help.Row + 2} * mScreen->HitBuffer.Width + help.Column + 2]);
+  EXPECT_EQ(code, help.HitCode);
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+constexpr UINT64 kMillisecond = 10'000;
+
+TEST(MainLoopClockTest, MinuteChangeRedrawsOnceWithoutAKey) {
+  SessionOptions options;
+  options.rtcStart.Second = 59;
+  SessionPlatform session(options);
+  // The Advanced form set has no refreshed statements: only the clock redraws it.
+  const UINT64 started = session.Platform().Now();
+  ASSERT_EQ(session.RunMainLoop("Right"), RunEnd::InputExhausted);
+  ASSERT_GT(session.Platform().Now(), started + 1500 * kMillisecond) << "the run outlived the minute";
+  size_t later = 0;
+  for (UINT64 when : session.fullPresents)
+    if (when > started + 500 * kMillisecond) ++later;
+  EXPECT_EQ(later, 1u) << "one redraw for the new minute";
+}
+
+TEST(MainLoopPointerTest, KeysWaitWhileThePointerMoves) {
+  SessionPlatform session;
+  // The pointer moves over an empty part of the screen every 20 ms; a key comes meanwhile.
+  std::string script = "move 960 400 wait 20ms Down";
+  for (int i = 0; i < 20; ++i) script += " wait 20ms rmove 0 1";
+  session.RunMainLoop("");
+  const UINT32 before = UiLoopEntry()->FocusIndex;
+  const UINT64 started = session.Platform().Now();
+  session.fullPresents.clear();
+  ASSERT_EQ(session.RunMainLoop(script), RunEnd::InputExhausted);
+  EXPECT_NE(UiLoopEntry()->FocusIndex, before) << "the key was read in the end";
+  ASSERT_GE(session.fullPresents.size(), 2u);  // the loop's first picture, then the key's
+  const UINT64 lastMove = started + (100 + 20 + 20 * 20) * kMillisecond;
+  EXPECT_GT(session.fullPresents[1], lastMove) << "no key is read while pointer events come";
+  EXPECT_LT(session.fullPresents[1], lastMove + 400 * kMillisecond);
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(MainLoopTest, ScrollArrowTapsMoveTheViewAndTheFocusFollows) {
+  ASSERT_GT(first->VisualPage.Height, UiViewHeight());
+  const UI_SCREEN_CONTROL& down = mScreen->ScrollDownControl;
+  const std::string tap = "tap " + std::to_string(down.Column + 16) + " " + std::to_string(down.Row + 8);
+  ASSERT_EQ(session.RunMainLoop(tap + " " + tap), RunEnd::InputExhausted);
+  EXPECT_EQ(mScrollOffset, 2 * UI_SCROLL_STEP);
+  UI_STATEMENT* focused = UiFocusedStatement();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_GE(static_cast<UINT64>(focused->PageRow), mScrollOffset) << "the focus stays inside the view";
+}
+
+TEST_F(MainLoopTest, RefreshedStatementsRedrawEverySecond) {
+  // The Main form has a refreshed question: without input the screen is redrawn each second.
+  session.fullPresents.clear();
+  const UINT64 started = session.Platform().Now();
+  ASSERT_EQ(session.RunMainLoop("wait 2500ms F9"), RunEnd::InputExhausted);  // F9 means nothing here
+  size_t refreshes = 0;
+  for (UINT64 when : session.fullPresents)
+    if (when > started + 500 * 10'000 && when <= started + 2600 * 10'000) ++refreshes;
+  EXPECT_EQ(refreshes, 2u) << "at one and two seconds";
+  EXPECT_NE(first->RefreshCount, 0);
+}
+
+}  // namespace
+}  // namespace sessiontest
