@@ -13,8 +13,7 @@
 #include "setup_ui/widgets/ordered_list.h"
 #include "setup_ui/widgets/statement_classes.h"
 #include "setup_ui/widgets/statement_screen.h"
-#include "uefi/protocol/absolute_pointer.h"
-#include "uefi/protocol/simple_pointer.h"
+#include "setup_ui/widgets/value_edit.h"
 
 namespace {
 
@@ -23,73 +22,6 @@ constexpr UINT16 kScanDown = 0x02;
 constexpr UINT16 kScanPageUp = 0x09;
 constexpr UINT16 kScanPageDown = 0x0A;
 constexpr UINT16 kScanEscape = 0x17;
-
-constexpr UINT64 kPointerPollInterval = 200000;  // 20 ms, in 100 ns units
-
-// The editor's input: the timer that wakes it to poll the pointer (NULL: keys only) and
-// the pointer state it reads.
-struct UI_EDITOR_INPUT {
-  EFI_EVENT Timer;
-  UI_POINTER_STATE Pointer;
-};
-
-enum UI_INPUT_KIND { UiInputEnd, UiInputKey, UiInputClick };
-
-BOOLEAN AnyPointerDevice() {
-  const EFI_GUID* const protocols[] = {&EFI_SIMPLE_POINTER_PROTOCOL_GUID, &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID};
-  for (const EFI_GUID* protocol : protocols) {
-    UINTN count = 0;
-    EFI_HANDLE* handles = nullptr;
-    if (!EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, protocol, nullptr, &count, &handles))) FreePool(handles);
-    if (count != 0) return TRUE;
-  }
-  return FALSE;
-}
-
-BOOLEAN PointerUsable() {
-  return !mTextMode && mScreen != nullptr && mScreen->BackBuffer.Pixels != nullptr && AnyPointerDevice();
-}
-
-VOID OpenInput(UI_EDITOR_INPUT* Input) {
-  *Input = {};
-  if (!PointerUsable()) return;
-  UiPointerImagePosition(&Input->Pointer.X, &Input->Pointer.Y);
-  UiResetPointer();
-  if (EFI_ERROR(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &Input->Timer)) ||
-      EFI_ERROR(gBS->SetTimer(Input->Timer, TimerPeriodic, kPointerPollInterval))) {
-    if (Input->Timer != nullptr) gBS->CloseEvent(Input->Timer);
-    Input->Timer = nullptr;
-  }
-}
-
-VOID CloseInput(UI_EDITOR_INPUT* Input) {
-  if (Input->Timer == nullptr) return;
-  gBS->CloseEvent(Input->Timer);
-  Input->Timer = nullptr;
-  UiResetPointer();
-}
-
-// Waits for the next key or pointer click. In graphics mode with a pointer device present,
-// the pointer is polled after each keyboard poll and the timer wakes the loop between
-// polls; otherwise only keys are waited for. A click leaves its position in Input->Pointer
-// and is consumed here.
-UI_INPUT_KIND ReadInput(UI_EDITOR_INPUT* Input, EFI_INPUT_KEY* Key, BOOLEAN* Secondary) {
-  for (;;) {
-    const EFI_STATUS status = gST->ConIn->ReadKeyStroke(gST->ConIn, Key);
-    if (status == EFI_SUCCESS) return UiInputKey;
-    if (status != EFI_NOT_READY) return UiInputEnd;
-    UI_POINTER_STATE& pointer = Input->Pointer;
-    if (Input->Timer != nullptr && UiPollPointer(&pointer, &mScreen->BackBuffer) == EFI_SUCCESS &&
-        (pointer.PrimaryClick || pointer.SecondaryClick)) {
-      *Secondary = pointer.SecondaryClick && !pointer.PrimaryClick;
-      pointer.PrimaryDown = pointer.PrimaryClick = pointer.SecondaryDown = pointer.SecondaryClick = 0;
-      return UiInputClick;
-    }
-    EFI_EVENT events[2] = {gST->ConIn->WaitForKey, Input->Timer};
-    UINTN index = 0;
-    if (EFI_ERROR(gBS->WaitForEvent(Input->Timer != nullptr ? 2 : 1, events, &index))) return UiInputEnd;
-  }
-}
 
 VOID Redraw(UI_ORDERED_LIST* List, BOOLEAN MoveMode) {
   UI_STATEMENT* statement = &List->Header;
@@ -175,13 +107,14 @@ EFI_STATUS EFIAPI UiActivateOrderedList(UI_STATEMENT* Statement) {
   if (UiOrderItemHidden(list, list->Cursor) && !UiOrderStep(&editor, FALSE)) UiOrderStep(&editor, TRUE);
   list->Editing = TRUE;
   Redraw(list, FALSE);
-  UI_EDITOR_INPUT input;
-  OpenInput(&input);
+  UI_VALUE_INPUT input;
+  UiOpenValueInput(&input);
   EFI_INPUT_KEY key = {};
-  BOOLEAN secondary = FALSE;
-  for (UI_INPUT_KIND kind; (kind = ReadInput(&input, &key, &secondary)) != UiInputEnd;) {
+  for (UI_VALUE_EVENT kind; (kind = UiReadValueInput(&input, &key, FALSE)) != UiValueEnd;) {
     UI_ORDER_POINTER_ACTION action = UiOrderPointerNone;
-    if (kind == UiInputClick) {
+    if (kind == UiValuePointer) {
+      const BOOLEAN secondary = input.Pointer.SecondaryClick && !input.Pointer.PrimaryClick;
+      UiConsumePointer(&input);
       action = UiOrderPointerClick(&editor, input.Pointer.X, input.Pointer.Y, secondary);
     } else if (IsUpKey(key, editor.MoveMode)) {
       action = UiOrderPointerUp;
@@ -202,7 +135,7 @@ EFI_STATUS EFIAPI UiActivateOrderedList(UI_STATEMENT* Statement) {
         auto* form = static_cast<UI_FORM*>(Statement->Form);
         if (form != nullptr && form->FormSet != nullptr) UiCallDriver(form->FormSet, list->QuestionId);
         if (!StillShown(Statement)) {
-          CloseInput(&input);
+          UiCloseValueInput(&input);
           UiClearOrderHint();
           FreePool(editor.Remembered);
           return EFI_SUCCESS;
@@ -214,7 +147,7 @@ EFI_STATUS EFIAPI UiActivateOrderedList(UI_STATEMENT* Statement) {
     }
     if (changed) Redraw(list, editor.MoveMode);
   }
-  CloseInput(&input);
+  UiCloseValueInput(&input);
   FreePool(editor.Remembered);
   UiClearOrderHint();
   list->Editing = FALSE;
