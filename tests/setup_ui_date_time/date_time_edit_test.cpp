@@ -151,6 +151,31 @@ TEST_F(DateTimeEditTest, ClockDateKeepsTheTime) {
   EXPECT_EQ(now.Minute, 15);
 }
 
+bool setTimeCalled = false;
+EFI_STATUS EFIAPI FailingGetTime(EFI_TIME*, EFI_TIME_CAPABILITIES*) { return EFI_DEVICE_ERROR; }
+EFI_STATUS EFIAPI RecordingSetTime(EFI_TIME*) {
+  setTimeCalled = true;
+  return EFI_SUCCESS;
+}
+
+TEST_F(DateTimeEditTest, ClockReadFailureOnEnterIsReturnedAndNothingIsSet) {
+  setTimeCalled = false;
+  EFI_RUNTIME_SERVICES* services = gRT;
+  const auto realGetTime = services->GetTime;
+  const auto realSetTime = services->SetTime;
+  UI_DATE_TIME* time = ClockTime();
+  ASSERT_EQ(UiClassOf(&time->Header)->RenderNormal(&time->Header), EFI_SUCCESS);
+  services->GetTime = FailingGetTime;
+  services->SetTime = RecordingSetTime;
+  Type({Up, Enter});
+  const EFI_STATUS status = Activate(time);
+  services->GetTime = realGetTime;
+  services->SetTime = realSetTime;
+  EXPECT_EQ(status, EFI_DEVICE_ERROR);
+  EXPECT_FALSE(setTimeCalled);
+  EXPECT_EQ(Clock().Hour, 8);
+}
+
 TEST_F(DateTimeEditTest, TimeWithoutSeconds) {
   UI_DATE_TIME* time = Build(0x1B, 0, 0, EFI_QF_TIME_SECOND_SUPPRESS);
   ASSERT_NE(time, nullptr);

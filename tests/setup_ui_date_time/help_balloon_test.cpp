@@ -6,6 +6,7 @@
 #include "lib/globals.h"
 #include "setup_ui/core/help_balloon.h"
 #include "setup_ui/draw/bitmap.h"
+#include "setup_ui/draw/draw_mode.h"
 
 namespace datetimetest {
 namespace {
@@ -135,6 +136,10 @@ TEST_F(HelpBalloonTest, BlankTextShowsNothing) {
   Type({Esc});
   UiShowHelpBalloon(nullptr, blank, 0, 0);
   UiShowHelpBalloon(nullptr, nullptr, 0, 0);
+  CHAR16 text[] = u"Help";
+  mTextMode = TRUE;  // the balloon belongs to the graphics screen
+  UiShowHelpBalloon(nullptr, text, 0, 0);
+  mTextMode = FALSE;
   EXPECT_EQ(screentest::Env().blts.size(), blts);
   EFI_INPUT_KEY key;
   EXPECT_EQ(gST->ConIn->ReadKeyStroke(gST->ConIn, &key), EFI_SUCCESS) << "the key was left unread";

@@ -73,6 +73,17 @@ TEST_F(StringInputTest, EditingKeysAndLimitsInSlotsFourAndEleven) {
   }
 }
 
+TEST_F(StringInputTest, TypingPresentsOnlyTheRowsDownToTheField) {
+  Script("\"a\" Enter");
+  ASSERT_EQ(mDialogProtocol.InputString(nullptr, nullptr, nullptr, FALSE, 0, &length_, &string_), EFI_SUCCESS);
+  const UINT32 fieldBottom = 184 + 20 + mScreen->InputField.Height;
+  ASSERT_EQ(Env().blts.size(), 2u);
+  EXPECT_EQ(Env().blts[0].height, 768u);  // the first showing
+  EXPECT_EQ(Env().blts[1].y, 0u);
+  EXPECT_EQ(Env().blts[1].width, 1024u);
+  EXPECT_EQ(Env().blts[1].height, fieldBottom);
+}
+
 TEST_F(StringInputTest, KeyPressedBeforeTheDialogIsDiscarded) {
   Env().consoles->Keys().Push(0, u'z');
   Script("\"a\" Enter");

@@ -3,6 +3,7 @@
 // session for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,12 +138,16 @@ TEST_F(MainLoopTest, PagingNeedsAPageTallerThanTheView) {
   EXPECT_EQ(mScrollOffset, 0u);
 }
 
-TEST_F(MainLoopTest, SessionPictureIsSaved) {
-  ASSERT_EQ(session.RunMainLoop("Down Down"), RunEnd::InputExhausted);
-  const auto path = kOutput / "session_graphics.png";
-  std::filesystem::remove(path);
-  session.Graphics().SaveScreenshot(path);
-  EXPECT_TRUE(std::filesystem::exists(path));
+TEST_F(MainLoopTest, SessionPicturesAreSaved) {
+  // The focus two statements down; then also a statement under the mouse pointer.
+  for (const auto& [script, name] : {std::pair<const char*, const char*>{"Down Down", "session_graphics.png"},
+                                     {"Down Down move 1023 767 move 400 420", "session_hover.png"}}) {
+    ASSERT_EQ(session.RunMainLoop(script), RunEnd::InputExhausted);
+    const auto path = kOutput / name;
+    std::filesystem::remove(path);
+    session.Graphics().SaveScreenshot(path);
+    EXPECT_TRUE(std::filesystem::exists(path)) << name;
+  }
 }
 
 TEST(MainLoopTextTest, FocusMarkerFollowsTheFocus) {
@@ -276,6 +281,49 @@ TEST_F(MainLoopTest, RefreshedStatementsRedrawEverySecond) {
     if (when > started + 500 * 10'000 && when <= started + 2600 * 10'000) ++refreshes;
   EXPECT_EQ(refreshes, 2u) << "at one and two seconds";
   EXPECT_NE(first->RefreshCount, 0);
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+// The screen point in the middle of a statement's picture as the content area shows it.
+std::pair<INT64, INT64> ScreenPointOf(const UI_STATEMENT* statement) {
+  return {UI_CONTENT_RECT.Column + 60,
+          UI_CONTENT_RECT.Row + statement->PageRow - static_cast<INT64>(mScrollOffset) + statement->NormalImage.Height / 2};
+}
+
+UI_STATEMENT* FirstOf(UI_FORM* form, const std::vector<UINT32>& selectable, UINT8 opcode) {
+  for (UINT32 index : selectable)
+    if (form->Statements[index]->Opcode == opcode) return form->Statements[index];
+  return nullptr;
+}
+
+TEST_F(MainLoopTest, PointerHoversAndTapsActivateStatements) {
+  UI_STATEMENT* checkBox = FirstOf(first, selectable, EFI_IFR_CHECKBOX_OP);
+  ASSERT_NE(checkBox, nullptr);
+  ASSERT_NE(Focus(), selectable[1]);
+  UI_STATEMENT* target = first->Statements[selectable[1]];
+  const auto [x, y] = ScreenPointOf(target);
+  ASSERT_LT(y, UI_CONTENT_RECT.Row + UI_CONTENT_RECT.Height);
+
+  // The loop's pointer starts at the screen centre, the mouse model's at the top-left corner:
+  // both meet in the bottom-right corner first.
+  const std::string hover = "move 1023 767 move " + std::to_string(x) + " " + std::to_string(y);
+  ASSERT_EQ(session.RunMainLoop(hover), RunEnd::InputExhausted);
+  EXPECT_EQ(mLoop.HoverObject, target);
+  EXPECT_TRUE(target->IsHovered);
+  EXPECT_EQ(Focus(), selectable.front()) << "hovering does not move the focus";
+
+  // A tap on the check box focuses and activates it: the driver hears of the change.
+  session.Driver()->ClearCalls();
+  const auto [bx, by] = ScreenPointOf(checkBox);
+  ASSERT_EQ(session.RunMainLoop("tap " + std::to_string(bx) + " " + std::to_string(by)), RunEnd::InputExhausted);
+  EXPECT_EQ(Focus(), static_cast<UINT32>(std::find(first->Statements, first->Statements + first->StatementCount,
+                                                    checkBox) - first->Statements));
+  EXPECT_FALSE(session.Calls(FormSetTestCallback).empty());
 }
 
 }  // namespace

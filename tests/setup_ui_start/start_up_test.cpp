@@ -49,22 +49,21 @@ TEST(SetupUiStartUp, InstallsFiveProtocolsOnFiveHandlesInOrder) {
   EXPECT_EQ(uiLists, 1u);
 }
 
-TEST(SetupUiStartUp, OperationsOfLaterSubsystemsAnswerUnsupported) {
+TEST(SetupUiStartUp, ProtocolTablesServeTheirSlotsAndRefuseBadCalls) {
   DriverBoot boot;
   auto* launch = boot.Locate<SETUP_UI_LAUNCH_PROTOCOL>(SETUP_UI_LAUNCH_PROTOCOL_GUID);
   auto* exit = boot.Locate<SETUP_UI_EXIT_PROTOCOL>(SETUP_UI_EXIT_PROTOCOL_GUID);
   auto* dialog = boot.Locate<SETUP_UI_DIALOG_PROTOCOL>(SETUP_UI_DIALOG_PROTOCOL_GUID);
   auto* menu = boot.Locate<SETUP_UI_MENU_PROTOCOL>(SETUP_UI_MENU_PROTOCOL_GUID);
   ASSERT_TRUE(launch && exit && dialog && menu);
-  EXPECT_EQ(launch->PrepareScreen(TRUE), EFI_UNSUPPORTED);
-  EXPECT_FALSE(exit->ConfirmExit());
-  EXPECT_EQ(dialog->Reserved5(), EFI_UNSUPPORTED);
+  EXPECT_EQ(dialog->Reserved5(), EFI_UNSUPPORTED) << "the reserved slot";
   UINT64 result = 0;
   EXPECT_EQ(dialog->MessageBox(u"Title", nullptr, nullptr, nullptr, nullptr, FALSE, FALSE, 0, &result, FALSE, 3, FALSE),
-            EFI_UNSUPPORTED);
-  EXPECT_EQ(result, 0u) << "nothing is faked";
+            EFI_INVALID_PARAMETER)
+      << "a choice without buttons";
   UINT16 selected = 0;
-  EXPECT_EQ(menu->ShowMenu(u"Title", nullptr, nullptr, nullptr, nullptr, &selected, &result, FALSE), EFI_UNSUPPORTED);
+  EXPECT_EQ(menu->ShowMenu(u"Title", nullptr, nullptr, nullptr, nullptr, &selected, &result, FALSE), EFI_ABORTED)
+      << "a menu without items";
 }
 
 TEST(SetupUiStartUp, ModeProtocolStoresTheTouchMode) {
