@@ -180,7 +180,11 @@ VOID UiShowHelpBalloon(CHAR16* Title, CHAR16* Text, UINT32 Column, UINT32 Row) {
   const BOOLEAN general = Title == nullptr;
   BALLOON balloon = {};
   const UI_BITMAP& back = mScreen->BackBuffer;
-  if (EFI_ERROR(UiAllocateBitmap(&balloon.Picture, back.Height, back.Width))) return;
+  if (EFI_ERROR(UiAllocateBitmap(&balloon.Picture, back.Height, back.Width))) {
+    // Nothing can be drawn, yet the help is closed by the user as always.
+    WaitForClose(&balloon);
+    return;
+  }
   UiCopyBitmap(&balloon.Picture, &back, 0, 0);
   if (general) Darken(&balloon.Picture);
   RenderParts(&balloon, Text, Title);

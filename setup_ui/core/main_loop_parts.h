@@ -59,6 +59,8 @@ BOOLEAN UiIsSelectable(UI_STATEMENT* Statement);
 UINT32 UiViewHeight();
 UINT32 UiPageHeight();
 
+// Shows the current form's pages at mScrollOffset in the content area (not presented).
+VOID UiLoopDrawContent(UI_FORM* Form);
 VOID UiLoopFormSetChange();
 VOID UiLoopFormChange();
 UI_LOOP_STEP UiLoopRedraw();

@@ -21,28 +21,28 @@ constexpr UINT32 kFieldGap = 8;      // columns after a separator and after a fi
 constexpr UINT32 kExtraRows = 2;     // image height: the prompt's + 2
 constexpr UINT32 kDefaultValue = 5;  // offset of the value in a DEFAULT opcode
 
-struct FIELD_SPEC {
+struct FIELD_LAYOUT {
   UINT16 Min;
   UINT16 Max;
   UINT8 SuppressFlag;
   UINT8 Offset;  // of the field in the EFI_HII_TIME / EFI_HII_DATE value
 };
-constexpr FIELD_SPEC kTimeFields[UI_DT_FIELD_COUNT] = {
+constexpr FIELD_LAYOUT kTimeFields[UI_DT_FIELD_COUNT] = {
     {0, 23, EFI_QF_TIME_HOUR_SUPPRESS, 0}, {0, 59, EFI_QF_TIME_MINUTE_SUPPRESS, 1}, {0, 59, EFI_QF_TIME_SECOND_SUPPRESS, 2}};
-constexpr FIELD_SPEC kDateFields[UI_DT_FIELD_COUNT] = {
+constexpr FIELD_LAYOUT kDateFields[UI_DT_FIELD_COUNT] = {
     {1, 12, EFI_QF_DATE_MONTH_SUPPRESS, 2}, {1, 31, EFI_QF_DATE_DAY_SUPPRESS, 3}, {2010, 2097, EFI_QF_DATE_YEAR_SUPPRESS, 0}};
 
 UI_DATE_TIME* AsDateTime(UI_STATEMENT* Statement) { return reinterpret_cast<UI_DATE_TIME*>(Statement); }
 
 VOID PointFields(UI_DATE_TIME* DateTime) {
-  const FIELD_SPEC* specs = UiIsDate(DateTime) ? kDateFields : kTimeFields;
+  const FIELD_LAYOUT* layouts = UiIsDate(DateTime) ? kDateFields : kTimeFields;
   UINT8* value = UiDateTimeValue(DateTime);
   for (UINT32 i = 0; i < UI_DT_FIELD_COUNT; ++i) {
     UI_DT_FIELD& field = DateTime->Fields[i];
-    field.Min = specs[i].Min;
-    field.Max = specs[i].Max;
-    field.Suppressed = (DateTime->Flags & specs[i].SuppressFlag) != 0;
-    field.ValuePointer = value != nullptr ? value + specs[i].Offset : nullptr;
+    field.Min = layouts[i].Min;
+    field.Max = layouts[i].Max;
+    field.Suppressed = (DateTime->Flags & layouts[i].SuppressFlag) != 0;
+    field.ValuePointer = value != nullptr ? value + layouts[i].Offset : nullptr;
   }
 }
 

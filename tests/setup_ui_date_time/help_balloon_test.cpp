@@ -91,6 +91,29 @@ TEST_F(HelpBalloonTest, GeneralHelpDarkensAndCentresAShortText) {
   EXPECT_EQ(ScreenPixel(first - 1, 384), 0x000000u) << "border";
 }
 
+TEST_F(HelpBalloonTest, WidthFollowsTheTextUpToTheWrap) {
+  std::u16string longText;
+  for (int i = 0; i < 60; ++i) longText += u"word ";
+  struct Case {
+    const char* what;
+    std::u16string text;
+    UINT32 minimum, maximum;
+  };
+  const Case cases[] = {{"a short text", u"Short", 420, 420}, {"a long text wraps at 800", longText, 700, 820}};
+  for (const Case& c : cases) {
+    Brighten();
+    std::u16string text = c.text;
+    Type({Esc});
+    const size_t blts = screentest::Env().blts.size();
+    UiShowHelpBalloon(nullptr, text.data(), 0, 0);
+    EXPECT_LE(screentest::Env().blts.size() - blts, 3u) << c.what << ": the general help is shown at once";
+    const auto [top, bottom] = FillRows(310);
+    const auto [first, last] = FillSpan(top + 3);
+    EXPECT_GE(last - first + 3, c.minimum) << c.what;
+    EXPECT_LE(last - first + 3, c.maximum) << c.what;
+  }
+}
+
 TEST_F(HelpBalloonTest, StatementHelpPointsAtItsAnchor) {
   struct Case {
     const char* what;
@@ -103,7 +126,9 @@ TEST_F(HelpBalloonTest, StatementHelpPointsAtItsAnchor) {
     CHAR16 title[] = u"";
     CHAR16 text[] = u"Help of the statement";
     Type({{0, 0x0D}});
+    const size_t blts = screentest::Env().blts.size();
     UiShowHelpBalloon(title, text, 512, c.row);
+    EXPECT_GE(screentest::Env().blts.size() - blts, 30u) << c.what << ": unrolled in steps";
     EXPECT_EQ(ScreenPixel(5, 5), 0xFFFFFFu) << c.what << ": not darkened";
     const auto [top, bottom] = FillRows(512);
     if (c.below) {

@@ -15,6 +15,7 @@
 #include "setup_ui/core/session_strings.h"
 #include "setup_ui/draw/bitmap.h"
 #include "setup_ui/widgets/form_set.h"
+#include "tests/drivers/form_sets/forms/form_sets.vfi"
 #include "uefi/ifr.h"
 #include "velk/setup_ui_events.h"
 
@@ -324,6 +325,51 @@ TEST_F(MainLoopTest, PointerHoversAndTapsActivateStatements) {
   EXPECT_EQ(Focus(), static_cast<UINT32>(std::find(first->Statements, first->Statements + first->StatementCount,
                                                     checkBox) - first->Statements));
   EXPECT_FALSE(session.Calls(FormSetTestCallback).empty());
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(MainLoopTest, FormRebuiltByItsDriverDuringACallbackIsShownAnew) {
+  constexpr EFI_GUID kDynamic = DYNAMIC_FORMSET_GUID;
+  UINT32 dynamic = 0;
+  while (dynamic < mFormSetCount && !(mFormSets[dynamic]->Guid == kDynamic)) ++dynamic;
+  ASSERT_LT(dynamic, mFormSetCount);
+  ASSERT_EQ(session.RunMainLoop(Repeat("Right", dynamic)), RunEnd::InputExhausted);
+  UI_FORM* before = UiCurrentForm();
+  ASSERT_NE(before, nullptr);
+  const UINT32 statementsBefore = before->StatementCount;
+  // Its only question makes the driver replace the form set; then the focus moves on the new form.
+  ASSERT_EQ(session.RunMainLoop(Repeat("Right", dynamic) + "Enter Down Down"), RunEnd::InputExhausted);
+  UI_FORM* after = UiCurrentForm();
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(after->StatementCount, statementsBefore) << "the updated form is shown";
+  UI_STATEMENT* focused = UiFocusedStatement();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->Form, after);
+  EXPECT_TRUE(focused->IsSelected);
+}
+
+}  // namespace
+}  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST_F(MainLoopTest, GeneralHelpOpensByKeyAndButtonAndTheScreenIsRedrawnAfter) {
+  const UINT32 bandColumn = UI_BOTTOM_BAND_LEFT + 20, bandRow = UI_BOTTOM_BAND_TOP + 20;
+  const UI_SCREEN_CONTROL& help = mScreen->HelpControl;
+  const std::string tapHelp = "tap " + std::to_string(help.Column + 10) + " " + std::to_string(help.Row + 10);
+  for (const std::string& open : {std::string("F1"), tapHelp}) {
+    SCOPED_TRACE(open);
+    ASSERT_EQ(session.RunMainLoop(open + " wait 300ms Esc"), RunEnd::InputExhausted);
+    EXPECT_TRUE(session.asked.empty()) << "Esc closed the balloon, not the session";
+    EXPECT_EQ(session.DisplayPixel(bandColumn, bandRow), 0xFFFFFFu) << "the darkened screen is gone";
+    EXPECT_TRUE(mRefreshAllowed);
+  }
 }
 
 }  // namespace

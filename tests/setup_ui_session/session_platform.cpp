@@ -123,7 +123,8 @@ SessionPlatform::SessionPlatform(const SessionOptions& options) {
   ResetUiState();
   gCurrent = this;
   gSignals.clear();
-  mDialogProtocol.AskChoiceFull = FakeAskChoiceFull;
+  static const SETUP_UI_ASK_CHOICE_FULL realAskChoiceFull = mDialogProtocol.AskChoiceFull;
+  mDialogProtocol.AskChoiceFull = options.fakeExitQuestion ? FakeAskChoiceFull : realAskChoiceFull;
   if (options.formBrowser) browser_ = host::InstallFormBrowser(*platform_);
   for (const EFI_GUID* event : kCountedEvents) {
     EFI_EVENT listener = nullptr;

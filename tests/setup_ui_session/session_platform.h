@@ -28,6 +28,7 @@ struct SessionOptions {
   DisplayKind display = DisplayKind::Graphics;
   bool formBrowser = true;  // the platform's EFI_FORM_BROWSER2_PROTOCOL
   bool stringProvider = true;
+  bool fakeExitQuestion = true;  // false: the driver's own choice dialog asks
   EFI_TIME rtcStart{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};
 };
 

@@ -224,3 +224,30 @@ TEST(SessionTextTest, RunSetupOnTheTextConsole) {
 
 }  // namespace
 }  // namespace sessiontest
+
+namespace sessiontest {
+namespace {
+
+TEST(SessionDialogTest, TheDriversOwnExitQuestionLeavesWithoutSaving) {
+  SessionOptions options;
+  options.fakeExitQuestion = false;
+  SessionPlatform session(options);
+  // Esc cancels the question; the second time the no button (above the default cancel) is chosen.
+  ASSERT_EQ(session.RunSetup("F10 wait 300ms Esc wait 300ms F10 wait 300ms Up Enter"), RunEnd::Reset);
+  EXPECT_EQ(session.Signals(SETUP_DISCARDED_EVENT_GUID), 1);
+  EXPECT_EQ(session.Signals(SETUP_SAVED_EVENT_GUID), 0);
+}
+
+TEST(SessionDialogTest, ExitQuestionPictureIsSaved) {
+  SessionOptions options;
+  options.fakeExitQuestion = false;
+  SessionPlatform session(options);
+  ASSERT_EQ(session.RunSetup("F10"), RunEnd::InputExhausted);  // the question waits for an answer
+  const auto path = std::filesystem::path(VELK_SESSION_OUTPUT_DIR) / "session_exit_question.png";
+  std::filesystem::remove(path);
+  session.Graphics().SaveScreenshot(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace sessiontest
