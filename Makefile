@@ -18,7 +18,7 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/sim/velk-sim boot
+	$(BUILD_DIR)/sim/velk-sim boot --setup --text
 
 clean:
 	rm -rf build build-san

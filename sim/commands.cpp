@@ -125,6 +125,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   MachineSetup setup = BaseSetup(o, state.path());
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
+    setup.enterSetup = o.enterSetup && boot == 1;
     // While the screen is shown live, the boot's messages wait until it is gone.
     std::ostringstream deferred;
     std::ostream& log = o.textMode ? deferred : out;

@@ -3,6 +3,7 @@
 #include "platform/host/crypto/crypto_service.h"
 #include "platform/host/download/download_service.h"
 #include "platform/host/embedded_device/embedded_device_service.h"
+#include "platform/host/form_browser/form_browser.h"
 #include "platform/host/network/network_platform.h"
 #include "platform/host/network/recovery_config_service.h"
 #include "platform/host/platform_services/platform_services.h"
@@ -14,9 +15,11 @@
 
 namespace sim {
 
-void InstallDriverComponents(host::Platform& platform, const PlatformDescription& description) {
+DriverComponents InstallDriverComponents(host::Platform& platform, const PlatformDescription& description) {
   // First: the management-mode model, which the recovery handler registers with.
   host::InstallSetupFormsPlatform(platform);
+  DriverComponents components;
+  components.formBrowser = host::InstallFormBrowser(platform);
   host::InstallSetupServices(platform);
   host::InstallRecoveryServices(platform);
   host::InstallRecoveryDialogs(platform);
@@ -26,6 +29,7 @@ void InstallDriverComponents(host::Platform& platform, const PlatformDescription
   host::InstallNetwork(platform, host::NetworkOptions{});
   if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
   host::InstallUsbCameras(platform, description.cameras);
+  return components;
 }
 
 void SignalDriversLoaded(host::Platform& platform) { host::InstallSysInfoTrigger(platform); }

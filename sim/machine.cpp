@@ -13,6 +13,7 @@
 #include "platform/host/variables/variable_store.h"
 #include "sim/boot_manager.h"
 #include "sim/driver_components.h"
+#include "velk/setup_ui_session.h"
 #include "sim/status_text.h"
 
 namespace sim {
@@ -53,7 +54,7 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   host::InstallHiiServices(*platform_);
   host::InstallUnicodeCollation(*platform_);
   host::InstallSetupUiComponents(*platform_, ComponentsOf(setup.description));
-  InstallDriverComponents(*platform_, setup.description);
+  driverComponents_ = std::make_unique<DriverComponents>(InstallDriverComponents(*platform_, setup.description));
   storage_ = host::InstallStorageStack(*platform_);
   if (!storage_) throw std::runtime_error("the storage stack cannot be installed");
   AttachVolumes();
@@ -88,6 +89,7 @@ Machine::~Machine() {
   pointers_.reset();
   storage_.reset();
   consoles_.reset();
+  driverComponents_.reset();
 }
 
 void Machine::AttachVolumes() {
@@ -140,6 +142,7 @@ BootOutcome Machine::RunToReadyToBoot() {
     platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);
     ConnectAllControllers();
     SignalDevicesConnected(*platform_);
+    if (setup_.enterSetup) EnterSetup();
     platform_->SignalEventGroup(EFI_EVENT_GROUP_READY_TO_BOOT);
   });
 }
@@ -149,6 +152,22 @@ BootOutcome Machine::RunBootManager() {
     const bool inputLeft = keyboard_ || !input_->Exhausted() || !consoles_->Keys().Empty();
     RunBootOptions(*platform_, log_, inputLeft);
   });
+}
+
+// What the platform's setup key does: the setup UI prepares its screen and runs the session,
+// which ends with a reset.
+void Machine::EnterSetup() {
+  VOID* found = nullptr;
+  if (EFI_ERROR(platform_->BootServices()->LocateProtocol(&SETUP_UI_LAUNCH_PROTOCOL_GUID, nullptr, &found))) {
+    log_ << "velk-sim: --setup: no setup UI is installed (SETUP_UI_LAUNCH_PROTOCOL)\n";
+    return;
+  }
+  auto* launch = static_cast<SETUP_UI_LAUNCH_PROTOCOL*>(found);
+  if (EFI_STATUS s = launch->PrepareScreen(TRUE); EFI_ERROR(s)) {
+    log_ << "velk-sim: --setup: PrepareScreen failed: " << StatusName(s) << "\n";
+    return;
+  }
+  if (EFI_STATUS s = launch->RunSetup(); EFI_ERROR(s)) log_ << "velk-sim: --setup: RunSetup failed: " << StatusName(s) << "\n";
 }
 
 void Machine::ConnectAllControllers() {

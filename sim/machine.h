@@ -16,6 +16,7 @@
 #include "platform/host/platform.h"
 #include "platform/host/pointer/pointer_devices.h"
 #include "platform/host/storage/storage_stack.h"
+#include "sim/driver_components.h"
 #include "sim/platform_description.h"
 
 namespace sim {
@@ -39,6 +40,7 @@ struct MachineSetup {
   bool wallClock = false;
   std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
   bool window = false;                  // show the graphics output in a window
+  bool enterSetup = false;              // run a setup session before ready-to-boot
 };
 
 // The languages the platform offers (PlatformLangCodes).
@@ -71,6 +73,7 @@ class Machine {
   BootOutcome Guard(Phase phase);
   void SetUpLanguages(const std::optional<std::string>& language);
   void ConnectAllControllers();
+  void EnterSetup();
   void AttachVolumes();
 
   const MachineSetup& setup_;
@@ -78,6 +81,7 @@ class Machine {
   std::unique_ptr<host::Platform> platform_;
   std::unique_ptr<host::Consoles> consoles_;
   std::unique_ptr<host::StorageStack> storage_;
+  std::unique_ptr<DriverComponents> driverComponents_;
   std::unique_ptr<host::PointerDevices> pointers_;
   std::unique_ptr<host::Graphics> graphics_;
   std::unique_ptr<host::ScriptedInput> input_;

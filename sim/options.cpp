@@ -79,6 +79,8 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.driversDir = value();
     } else if (arg == "--reboots") {
       o.reboots = static_cast<unsigned>(number(100));
+    } else if (arg == "--setup") {
+      o.enterSetup = true;
     } else if (arg == "--save-ramdisk") {
       o.saveRamDiskFile = value();
     } else if (arg == "--guid") {
@@ -99,6 +101,7 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
     throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
   if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
+  if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
   return o;
 }
 
@@ -156,6 +159,10 @@ Options
   --drivers DIR         Where the driver images (*.so) are (default: the build's drivers/).
   --reboots N           After a reset, boot again up to N times with the non-volatile variables
                         kept and the volatile ones gone (default 0).
+  --setup               boot: the first boot enters setup after connecting the controllers, as
+                        the platform's setup key would: PrepareScreen and RunSetup of the setup
+                        UI; leaving setup resets the machine (with --reboots the next boot runs
+                        normally).
   --save-ramdisk FILE   boot: at the end of the run (a normal end, a reset that ends it, or the
                         input running out) write the RAM disk registered last to FILE, a sparse
                         disk image; fails (status 1) when the run registered no RAM disk.

@@ -35,6 +35,7 @@ struct SimOptions {
   std::filesystem::path driversDir;
   unsigned reboots = 0;
   std::filesystem::path saveRamDiskFile;  // boot: the RAM disk of the run, saved at its end
+  bool enterSetup = false;                // boot: the first boot enters setup
 
   // vars.
   std::optional<std::string> guid;

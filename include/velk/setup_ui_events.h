@@ -9,7 +9,7 @@ constexpr EFI_GUID SETUP_UI_CALLBACK_DONE_EVENT_GUID = {
 
 // When a setup session starts (the camera driver patches its strings into the forms then).
 constexpr EFI_GUID SETUP_ENTER_EVENT_GUID = {
-    0x8199DE6A, 0xAB2B, 0x4F6A, {0xA0, 0xC1, 0xA1, 0x97, 0x4F, 0x8A, 0x51, 0xCB}};
+    0x8199DE6A, 0xAB2B, 0x4F6A, {0xAF, 0xC0, 0xA1, 0x97, 0x4F, 0x8A, 0x51, 0xCB}};
 
 // Every variable store of the session was sent to its driver.
 constexpr EFI_GUID SETUP_SAVED_EVENT_GUID = {

@@ -1,0 +1,52 @@
+// Setup as velk-sim enters it with the product drivers (--setup): the four form sets as
+// tabs with their forms, on the graphics output and on the text console, and leaving with
+// the exit question's "Yes" saves and resets the machine.
+#include <regex>
+
+#include "tests/sim/velk_sim_runner.h"
+
+namespace {
+
+using namespace velk_sim_test;
+
+class VelkSimSetup : public VelkSimRunner {
+ protected:
+  // The terminal output of --text without its escape sequences, rows joined.
+  static std::string PlainText(const std::string& terminal) {
+    return std::regex_replace(terminal, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+  }
+  std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
+};
+
+TEST_F(VelkSimSetup, ShowsTheFormSetsAsTabsOnTheTextConsole) {
+  RunResult r = Run({"boot", "--setup", "--text", "--keys", "wait 1s Right wait 1s"});
+  EXPECT_EQ(r.status, 3) << "the script ran out inside setup" << r.err;
+  const std::string text = PlainText(r.out);
+  EXPECT_NE(text.find(">UEFI Drivers       Advanced           Security           Main"), std::string::npos) << text;
+  EXPECT_NE(text.find(">[3rd Party Option ROM Management]"), std::string::npos) << text;
+  // Right moves to the next tab and its first entry takes the focus.
+  EXPECT_NE(text.find("  UEFI Drivers      >Advanced"), std::string::npos) << text;
+  EXPECT_NE(text.find(">[Display Language]"), std::string::npos) << text;
+}
+
+TEST_F(VelkSimSetup, DrawsTheSystemInformationFormOnTheGraphicsOutput) {
+  const std::string shot = (work_ / "setup.png").string();
+  RunResult r = Run({"boot", "--setup", "--keys", "wait 1s Left wait 1s Enter wait 1s", "--screenshot", shot});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(fs::exists(shot));
+  EXPECT_GT(fs::file_size(shot), 10000u) << "a drawn screen, not an empty one";
+}
+
+TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
+  const std::string state = (work_ / "state").string();
+  RunResult r = Run({"--state", state, "--trace", (work_ / "trace.txt").string(), "boot", "--setup", "--keys",
+                     "wait 1s Esc wait 1s Up Up Enter wait 1s"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.LastLine(), "reset: cold");
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("install 8199DE6A-AB2B-4F6A-AFC0-A1974F8A51CB"), std::string::npos) << "setup entered";
+  EXPECT_NE(trace.find("install 24026E90-1D96-4321-9762-C98B479CBB26"), std::string::npos) << "settings saved";
+  EXPECT_EQ(trace.find("signal-group ready-to-boot"), std::string::npos) << "setup ends the boot before ready-to-boot";
+}
+
+}  // namespace
