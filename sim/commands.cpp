@@ -59,7 +59,9 @@ MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDi
   setup.terminal = o.textMode ? &std::cout : nullptr;
   setup.requestTextUi = o.textMode;
   setup.terminalKeyboard = o.textMode && !o.keyScript && host::TerminalKeyboard::IsTerminal(STDIN_FILENO);
-  setup.wallClock = o.textMode || o.window;  // a run shown live follows real time
+  // A run a person drives follows real time; a scripted one stays on virtual time, so that its
+  // waits mean the same however fast the machine is.
+  setup.wallClock = (o.textMode && !o.keyScript) || o.window;
   setup.framesDir = o.framesDir;
   setup.window = o.window;
   return setup;

@@ -1,7 +1,7 @@
 // Setup as velk-sim enters it with the product drivers (--setup): the four form sets as
 // tabs with their forms, on the graphics output and on the text console, and leaving with
 // the exit question's "Yes" saves and resets the machine.
-#include <regex>
+#include <cctype>
 
 #include "tests/sim/velk_sim_runner.h"
 
@@ -11,9 +11,18 @@ using namespace velk_sim_test;
 
 class VelkSimSetup : public VelkSimRunner {
  protected:
-  // The terminal output of --text without its escape sequences, rows joined.
+  // The terminal output of --text without its escape sequences (ESC [ parameters letter).
   static std::string PlainText(const std::string& terminal) {
-    return std::regex_replace(terminal, std::regex("\x1b\\[[0-9;?]*[A-Za-z]"), "");
+    std::string text;
+    for (size_t i = 0; i < terminal.size(); ++i) {
+      if (terminal[i] == '\x1b' && i + 1 < terminal.size() && terminal[i + 1] == '[') {
+        i += 2;
+        while (i < terminal.size() && !std::isalpha(static_cast<unsigned char>(terminal[i]))) ++i;
+        continue;
+      }
+      text += terminal[i];
+    }
+    return text;
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
 };

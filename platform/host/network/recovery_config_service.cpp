@@ -48,8 +48,9 @@ RECOVERY_CONFIG_PROTOCOL gProtocol = {ReadAgentSource, ReadImageSource, ReadFail
 EFI_STATUS RecoveryConfigService::ReadRecord(unsigned which, UINT8* record) {
   if (record == nullptr) return EFI_INVALID_PARAMETER;
   const RecoveryConfigRecord& source = which == 1 ? options_.agentSource : options_.imageSource;
-  std::memcpy(record + RECOVERY_CONFIG_KEY_OFFSET, source.signingKey.data(),
-              std::min<size_t>(source.signingKey.size(), RECOVERY_CONFIG_KEY_SIZE));
+  if (!source.signingKey.empty())
+    std::memcpy(record + RECOVERY_CONFIG_KEY_OFFSET, source.signingKey.data(),
+                std::min<size_t>(source.signingKey.size(), RECOVERY_CONFIG_KEY_SIZE));
   CHAR16* user = PoolString(source.userName);
   CHAR16* password = PoolString(source.password);
   CHAR16* url = PoolString(source.imageSourceUrl);
