@@ -6,12 +6,10 @@
 #include "platform/host/collation/unicode_collation.h"
 #include "platform/host/components/components.h"
 #include "platform/host/hii/hii_services.h"
-#include "setup_ui/core/hit_targets.h"
-#include "setup_ui/core/storage.h"
 #include "setup_ui/draw/draw_mode.h"
-#include "setup_ui/draw/font.h"
 #include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_navigation.h"
+#include "tests/setup_ui_support/ui_driver_state.h"
 #include "velk/text_console_request.h"
 
 namespace formpicture {
@@ -25,20 +23,6 @@ BOOLEAN TextConsoleRequested() {
   return !EFI_ERROR(gBS->LocateProtocol(&TEXT_CONSOLE_REQUEST_PROTOCOL_GUID, nullptr, &interface));
 }
 
-// The UI driver's module state the screen and forms keep between sessions.
-void ResetUiState() {
-  UiReleaseFormSets();
-  UiReleaseStorage();
-  UiResetNavigation();
-  UiSetScreenSources(nullptr);
-  UiFreeScreen();
-  UiFreeStagingBuffers();
-  UiFreeHitTargets();
-  UiUnloadFont();
-  mTextMode = FALSE;
-  mGraphicsOutput = nullptr;
-  mSetDisplayMode = TRUE;
-}
 
 }  // namespace
 
@@ -51,7 +35,8 @@ FormPicturePlatform::FormPicturePlatform(DisplayKind kind) : platform_(std::make
   host::InstallHiiServices(*platform_);
   host::InstallUnicodeCollation(*platform_);
   host::InstallSetupUiComponents(*platform_);
-  ResetUiState();
+  ReleaseUiDriverState();
+  ResetUiDriverGlobals();
   EXPECT_EQ(platform_->LoadAndStartDriver(VELK_UI_ASSETS_DRIVER), EFI_SUCCESS);
   EXPECT_EQ(platform_->LoadAndStartDriver(VELK_FORM_SET_TEST_DRIVER), EFI_SUCCESS);
   mTextMode = TextConsoleRequested();
@@ -59,7 +44,8 @@ FormPicturePlatform::FormPicturePlatform(DisplayKind kind) : platform_(std::make
 }
 
 FormPicturePlatform::~FormPicturePlatform() {
-  ResetUiState();
+  ReleaseUiDriverState();
+  ResetUiDriverGlobals();
   EXPECT_EQ(platform_->OutstandingPoolAllocations(), poolAtBoot_) << "pool the UI did not give back";
   graphics_.reset();
   consoles_.reset();

@@ -11,21 +11,11 @@
 #include "platform/host/components/components.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/input/scripted_input.h"
-#include "setup_ui/core/hit_targets.h"
 #include "setup_ui/core/main_loop_parts.h"
 #include "setup_ui/core/protocol_tables.h"
-#include "setup_ui/core/session.h"
-#include "setup_ui/core/session_frame.h"
-#include "setup_ui/core/session_strings.h"
-#include "setup_ui/core/storage.h"
-#include "setup_ui/core/tick_timer.h"
-#include "setup_ui/core/ui_state.h"
+#include "setup_ui/core/screen.h"
 #include "setup_ui/draw/bitmap.h"
-#include "setup_ui/draw/draw_mode.h"
-#include "setup_ui/draw/font.h"
-#include "lib/pool.h"
-#include "setup_ui/draw/pointer_devices.h"
-#include "setup_ui/widgets/form_navigation.h"
+#include "tests/setup_ui_support/ui_driver_state.h"
 #include "velk/setup_ui_events.h"
 
 namespace sessiontest {
@@ -67,35 +57,6 @@ EFI_STATUS EFIAPI RecordingBlt(EFI_GRAPHICS_OUTPUT_PROTOCOL* This, EFI_GRAPHICS_
   return gRealBlt(This, Buffer, Operation, SourceX, SourceY, DestinationX, DestinationY, Width, Height, Delta);
 }
 
-// The UI driver's module state as at load.
-void ResetUiState() {
-  UiLoopDropRefresh();
-  UiResetTickTimer();
-  UiReleaseFormSets();
-  UiReleaseStorage();
-  UiResetNavigation();
-  UiSetScreenSources(nullptr);
-  UiSetScreenNavigation(nullptr);
-  UiFreeScreen();
-  UiFreeStagingBuffers();
-  UiFreeHitTargets();
-  UiUnloadFont();
-  UiReleaseSessionTexts();
-  UiReleaseSetupFrame();
-  FreePool(mTouchData.Devices);  // the pointer code keeps the touch devices of its last poll
-  mTouchData.DeviceCount = 0;
-  mTextMode = FALSE;
-  mUiInitialized = FALSE;
-  mSetupEntered = FALSE;
-  mReadyToBootSeen = FALSE;
-  mSetDisplayMode = TRUE;
-  mBrowserOverrideWanted = TRUE;
-  mBrowserOverridden = FALSE;
-  mGraphicsOutput = nullptr;
-  mFrameBufferWriteCombined = FALSE;
-  mTickCounter = 0;
-  mUiActivePcdSave = {FALSE, FALSE};
-}
 
 }  // namespace
 
@@ -120,7 +81,8 @@ SessionPlatform::SessionPlatform(const SessionOptions& options) {
   host::ComponentOptions components;
   components.stringProvider = options.stringProvider;
   host::InstallSetupUiComponents(*platform_, components);
-  ResetUiState();
+  ReleaseUiDriverState();
+  ResetUiDriverGlobals();
   gCurrent = this;
   gSignals.clear();
   static const SETUP_UI_ASK_CHOICE_FULL realAskChoiceFull = mDialogProtocol.AskChoiceFull;
@@ -142,7 +104,8 @@ SessionPlatform::SessionPlatform(const SessionOptions& options) {
 }
 
 SessionPlatform::~SessionPlatform() {
-  ResetUiState();
+  ReleaseUiDriverState();
+  ResetUiDriverGlobals();
   // A run cut off in a wait unwinds past the firmware's own frees; only whole runs are counted.
   if (!unwoundInWait_) {
     EXPECT_EQ(platform_->OutstandingPoolAllocations(), poolAtBoot_) << "pool the UI did not give back";

@@ -13,29 +13,13 @@
 #include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/draw_mode.h"
 
-void ResetUiDriverState() {
-  mTextMode = FALSE;
-  mUiInitialized = FALSE;
-  mSetupEntered = FALSE;
-  mReadyToBootSeen = FALSE;
-  mSetDisplayMode = TRUE;
-  mBrowserOverrideWanted = TRUE;
-  mBrowserOverridden = FALSE;
-  mGraphicsOutput = nullptr;
-  mFrameBufferWriteCombined = FALSE;
-  mTickCounter = 0;
-  mUiActivePcdSave = {FALSE, FALSE};
-  mTouchMode = 0;
-}
-
-
 DriverBoot::DriverBoot(const host::PlatformOptions& platformOptions, const host::ComponentOptions& componentOptions,
                        bool startDriver)
     : platform(std::make_unique<host::Platform>(platformOptions)) {
   VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
   host::InstallHiiServices(*platform);
   host::InstallSetupUiComponents(*platform, componentOptions);
-  ResetUiDriverState();
+  ResetUiDriverGlobals();
   if (startDriver) {
     EXPECT_EQ(DriverMain(platform->FirmwareImageHandle(), platform->SystemTable()), EFI_SUCCESS);
   }

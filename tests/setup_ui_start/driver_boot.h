@@ -7,6 +7,7 @@
 
 #include "platform/host/components/components.h"
 #include "platform/host/platform.h"
+#include "tests/setup_ui_support/ui_driver_state.h"
 
 struct DriverBoot {
   explicit DriverBoot(const host::PlatformOptions& platformOptions = {},
@@ -25,8 +26,6 @@ struct DriverBoot {
   std::unique_ptr<host::Platform> platform;
 };
 
-// Puts every module global of the UI driver back to its load-time value.
-void ResetUiDriverState();
 
 // The PlatformLang the HII string lookups follow.
 void SetPlatformLanguage(const std::string& language);

@@ -63,7 +63,7 @@ TEST(UiActivePcd, WithoutAPcdServiceBothAreNoOps) {
     FreePool(handles);
     ASSERT_EQ(gBS->UninstallProtocolInterface(handle, guid, interface), EFI_SUCCESS);
   }
-  ResetUiDriverState();
+  ResetUiDriverGlobals();
   UiRaiseActivePcd();
   EXPECT_FALSE(UiActive()) << "nothing reached the PCD database";
   EXPECT_FALSE(mUiActivePcdSave.Saved);
