@@ -8,6 +8,7 @@
 #include "os_recovery/recovery_state.h"
 #include "platform/host/components/components.h"
 #include "platform/host/recovery_dialogs/recovery_dialogs.h"
+#include "tests/support/handle_list.h"
 #include "velk/platform_mode.h"
 #include "velk/platform_variables.h"
 
@@ -106,14 +107,7 @@ std::optional<std::vector<UINT8>> RecoveryBoot::Variable(const std::u16string& n
   return value;
 }
 
-std::vector<EFI_HANDLE> RecoveryBoot::HandlesWith(const EFI_GUID& protocol) {
-  UINTN count = 0;
-  EFI_HANDLE* buffer = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &protocol, nullptr, &count, &buffer))) return {};
-  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
-  FreePool(buffer);
-  return handles;
-}
+std::vector<EFI_HANDLE> RecoveryBoot::HandlesWith(const EFI_GUID& protocol) { return LocateHandles(&protocol); }
 
 void RecoveryBoot::InstallProtocol(const EFI_GUID& guid, void* interface) {
   EFI_HANDLE handle = nullptr;

@@ -9,6 +9,7 @@
 #include "lib/pool.h"
 #include "platform/host/cpu/cpu_model.h"
 #include "platform/host/hii/hii_services.h"
+#include "tests/support/handle_list.h"
 #include "velk/platform_variables.h"
 
 FormsBoot::FormsBoot(const FormsBootOptions& options) : platform(std::make_unique<host::Platform>()) {
@@ -27,14 +28,7 @@ FormsBoot::FormsBoot(const FormsBootOptions& options) : platform(std::make_uniqu
 
 EFI_STATUS FormsBoot::Start() { return DriverMain(platform->FirmwareImageHandle(), platform->SystemTable()); }
 
-std::vector<EFI_HANDLE> FormsBoot::HandlesWith(const EFI_GUID& protocol) {
-  UINTN count = 0;
-  EFI_HANDLE* buffer = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &protocol, nullptr, &count, &buffer))) return {};
-  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
-  FreePool(buffer);
-  return handles;
-}
+std::vector<EFI_HANDLE> FormsBoot::HandlesWith(const EFI_GUID& protocol) { return LocateHandles(&protocol); }
 
 void FormsBoot::SetVariable(const std::u16string& name, const std::vector<UINT8>& data, UINT32 attributes,
                             const EFI_GUID* guid) {

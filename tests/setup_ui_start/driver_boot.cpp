@@ -12,6 +12,7 @@
 #include "setup_ui/core/ui_active_pcd.h"
 #include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "tests/support/handle_list.h"
 
 DriverBoot::DriverBoot(const host::PlatformOptions& platformOptions, const host::ComponentOptions& componentOptions,
                        bool startDriver)
@@ -25,23 +26,9 @@ DriverBoot::DriverBoot(const host::PlatformOptions& platformOptions, const host:
   }
 }
 
-std::vector<EFI_HANDLE> DriverBoot::HandlesWith(const EFI_GUID& protocol) {
-  UINTN count = 0;
-  EFI_HANDLE* buffer = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &protocol, nullptr, &count, &buffer))) return {};
-  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
-  FreePool(buffer);
-  return handles;
-}
+std::vector<EFI_HANDLE> DriverBoot::HandlesWith(const EFI_GUID& protocol) { return LocateHandles(&protocol); }
 
-std::vector<EFI_HANDLE> DriverBoot::HandlesInOrder() {
-  UINTN count = 0;
-  EFI_HANDLE* buffer = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(AllHandles, nullptr, nullptr, &count, &buffer))) return {};
-  std::vector<EFI_HANDLE> handles(buffer, buffer + count);
-  FreePool(buffer);
-  return handles;
-}
+std::vector<EFI_HANDLE> DriverBoot::HandlesInOrder() { return LocateHandles(nullptr); }
 
 void SetPlatformLanguage(const std::string& language) {
   ASSERT_EQ(gRT->SetVariable(u"PlatformLang", &EFI_GLOBAL_VARIABLE,
