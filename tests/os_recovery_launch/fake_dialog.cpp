@@ -53,27 +53,11 @@ EFI_STATUS EFIAPI ShowPage(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI AskChoiceWithKeys(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_LINE** lines,
-                                    UI_CHOICE** buttons, UINT16* buttonKeys, BOOLEAN vertical, BOOLEAN centre,
-                                    UINT16 defaultButton, UINT64* result, BOOLEAN showCountdown, UINT8 timeout) {
-  DialogCall call{9, Text(title)};
-  call.imageGiven = image != nullptr;
-  TakeLines(call, lines);
-  TakeButtons(call, buttons);
-  call.buttonKeys = buttonKeys != nullptr;
-  call.vertical = vertical;
-  call.centre = centre;
-  call.defaultButton = defaultButton;
-  call.showCountdown = showCountdown;
-  call.timeout = timeout;
-  call.showBack = true;
-  return Choice(call, result);
-}
-
-EFI_STATUS EFIAPI MessageBox(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_LINE** lines, UI_CHOICE** buttons,
-                             UINT16* buttonKeys, BOOLEAN vertical, BOOLEAN centre, UINT16 defaultButton,
-                             UINT64* result, BOOLEAN showCountdown, UINT16 timeout, BOOLEAN showBack) {
-  DialogCall call{15, Text(title)};
+// Records one choice call of slot `Slot` and answers it.
+EFI_STATUS RecordChoice(UINT8 Slot, const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_LINE** lines,
+                        UI_CHOICE** buttons, UINT16* buttonKeys, BOOLEAN vertical, BOOLEAN centre,
+                        UINT16 defaultButton, UINT64* result, BOOLEAN showCountdown, UINT16 timeout, BOOLEAN showBack) {
+  DialogCall call{Slot, Text(title)};
   call.imageGiven = image != nullptr;
   TakeLines(call, lines);
   TakeButtons(call, buttons);
@@ -85,6 +69,20 @@ EFI_STATUS EFIAPI MessageBox(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEX
   call.timeout = timeout;
   call.showBack = showBack;
   return Choice(call, result);
+}
+
+EFI_STATUS EFIAPI AskChoiceWithKeys(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_LINE** lines,
+                                    UI_CHOICE** buttons, UINT16* buttonKeys, BOOLEAN vertical, BOOLEAN centre,
+                                    UINT16 defaultButton, UINT64* result, BOOLEAN showCountdown, UINT8 timeout) {
+  return RecordChoice(9, title, image, lines, buttons, buttonKeys, vertical, centre, defaultButton, result,
+                      showCountdown, timeout, TRUE);
+}
+
+EFI_STATUS EFIAPI MessageBox(const CHAR16* title, UI_DIALOG_IMAGE* image, UI_TEXT_LINE** lines, UI_CHOICE** buttons,
+                             UINT16* buttonKeys, BOOLEAN vertical, BOOLEAN centre, UINT16 defaultButton,
+                             UINT64* result, BOOLEAN showCountdown, UINT16 timeout, BOOLEAN showBack) {
+  return RecordChoice(15, title, image, lines, buttons, buttonKeys, vertical, centre, defaultButton, result,
+                      showCountdown, timeout, showBack);
 }
 
 // Only the slots the recovery screens use; the others stay empty.

@@ -89,15 +89,7 @@ UI_STATEMENT* ValueEditorTest::Numeric(UI_FORM* form, UINT16 offset, UINT8 size,
     for (UINT8 i = 0; i < width; ++i) op.push_back(static_cast<UINT8>(value >> (8 * i)));
   op.push_back(EFI_IFR_END_OP);
   op.push_back(2);
-  opcodes.push_back(op);
-  UI_FORM_SET* formSet = UiFindFormSet(&statementtest::kMainFormSet);
-  UI_STATEMENT* statement = nullptr;
-  EXPECT_EQ(UiCreateStatement(opcodes.back().data(), formSet->HiiHandle, &statement), EFI_SUCCESS);
-  if (statement != nullptr) {
-    statement->Form = form;
-    built.push_back(statement);
-  }
-  return statement;
+  return Build(form, op);
 }
 
 UI_STATEMENT* ValueEditorTest::String(UI_FORM* form, UINT8 maxSize, UINT8 flags) {
