@@ -38,12 +38,22 @@ TEST_F(VelkSimSetup, ShowsTheFormSetsAsTabsOnTheTextConsole) {
   EXPECT_NE(text.find(">[Display Language]"), std::string::npos) << text;
 }
 
-TEST_F(VelkSimSetup, DrawsTheSystemInformationFormOnTheGraphicsOutput) {
-  const std::string shot = (work_ / "setup.png").string();
-  RunResult r = Run({"boot", "--setup", "--keys", "wait 1s Left wait 1s Enter wait 1s", "--screenshot", shot});
+TEST_F(VelkSimSetup, SystemInformationShowsTheMachinesSmbiosValues) {
+  RunResult r = Run({"boot", "--setup", "--text", "--keys", "wait 1s Left wait 1s Enter wait 1s"});
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_TRUE(fs::exists(shot));
-  EXPECT_GT(fs::file_size(shot), 10000u) << "a drawn screen, not an empty one";
+  const std::string text = PlainText(r.out);
+  // The default machine's SMBIOS records, filled into the form's strings at boot.
+  EXPECT_NE(text.find("Product Name                                Velk Book 14"), std::string::npos) << text;
+  EXPECT_NE(text.find("System BIOS                                 VK1"), std::string::npos) << text;
+}
+
+TEST_F(VelkSimSetup, OpeningAFormRedrawsTheGraphicsOutput) {
+  const std::string tabs = (work_ / "tabs.png").string();
+  const std::string form = (work_ / "form.png").string();
+  EXPECT_EQ(Run({"boot", "--setup", "--keys", "wait 1s", "--screenshot", tabs}).status, 3);
+  EXPECT_EQ(Run({"boot", "--setup", "--keys", "wait 1s Left wait 1s Enter wait 1s", "--screenshot", form}).status, 3);
+  ASSERT_TRUE(fs::exists(tabs) && fs::exists(form));
+  EXPECT_NE(ReadFile(tabs), ReadFile(form)) << "the System Information form replaced the first tab's page";
 }
 
 TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
