@@ -275,6 +275,22 @@ TEST_F(CoreEventTest, SpinningOnCheckEventLetsTimeReachTheTimer) {
       for (;;) bs->CheckEvent(never), host::InputExhausted);
 }
 
+TEST_F(CoreEventTest, PollingBetweenStallsEndsOnceNoInputCanCome) {
+  int ticks = 0;
+  EFI_EVENT background = MakeEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_CALLBACK, CountNotify, &ticks);
+  bs->SetTimer(background, TimerPeriodic, kSecond / 15);  // a UI tick that never ends
+  EFI_EVENT never = MakeEvent(0, 0, nullptr, nullptr);
+  // A dialog's key loop: a 1 ms stall, then a look for a key that no script will ever send.
+  EXPECT_THROW(
+      for (;;) {
+        bs->Stall(1000);
+        bs->CheckEvent(never);
+      },
+      host::InputExhausted);
+  EXPECT_GE(platform.Now(), host::PlatformOptions{}.idleWaitLimit) << "not before the idle limit";
+  EXPECT_GT(ticks, 0);
+}
+
 TEST_F(CoreEventTest, ExitBootServicesNeedsTheCurrentMapKeyAndSignalsItsGroup) {
   int notified = 0;
   EFI_EVENT event;

@@ -56,6 +56,13 @@ TEST_F(VelkSimSetup, OpeningAFormRedrawsTheGraphicsOutput) {
   EXPECT_NE(ReadFile(tabs), ReadFile(form)) << "the System Information form replaced the first tab's page";
 }
 
+TEST_F(VelkSimSetup, APasswordPromptLeftUnansweredEndsTheRunWhenTheScriptDoes) {
+  // Security > Create BIOS Administrator Password: the prompt polls the keyboard between stalls.
+  RunResult r = Run({"boot", "--setup", "--text", "--keys", "wait 1s Right Right wait 1s Enter wait 1s"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(PlainText(r.out).find("Enter BIOS Administrator Password"), std::string::npos);
+}
+
 TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
   const std::string state = (work_ / "state").string();
   RunResult r = Run({"--state", state, "--trace", (work_ / "trace.txt").string(), "boot", "--setup", "--keys",

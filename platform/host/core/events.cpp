@@ -255,10 +255,8 @@ void EventManager::AdvanceTo(UINT64 when) {
 void EventManager::AdvanceBy(UINT64 ticks) { AdvanceTo(clock_.Now() + ticks); }
 
 void EventManager::NoteFruitlessPoll() {
-  if (++fruitlessPolls_ < kSpinPollsBeforeJump) return;
-  fruitlessPolls_ = 0;
-  auto next = NextDue();
-  if (!next) throw InputExhausted{};
+  // Counted on every poll, whether the caller spins or stalls between polls (Stall moves the
+  // clock and so ends a spin, but not the wait for input that can no longer come).
   if (InputCanArrive()) {
     pollIdleSince_.reset();
   } else if (!pollIdleSince_) {
@@ -266,6 +264,10 @@ void EventManager::NoteFruitlessPoll() {
   } else if (clock_.Now() - *pollIdleSince_ > idleWaitLimit_) {
     throw InputExhausted{};
   }
+  if (++fruitlessPolls_ < kSpinPollsBeforeJump) return;
+  fruitlessPolls_ = 0;
+  auto next = NextDue();
+  if (!next) throw InputExhausted{};
   AdvanceTo(std::max(*next, clock_.Now()));
 }
 
