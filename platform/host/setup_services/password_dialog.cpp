@@ -17,17 +17,36 @@ SETUP_UI_DIALOG_PROTOCOL* Dialogs() {
   return static_cast<SETUP_UI_DIALOG_PROTOCOL*>(interface);
 }
 
-// Text lines for the dialog: the strings stay the caller's.
-struct Lines {
-  explicit Lines(UINTN count, const CHAR16** texts) {
-    entries.reserve(count);
-    for (UINTN i = 0; i < count; ++i) entries.push_back({0, 0, const_cast<CHAR16*>(texts[i])});
-    for (auto& entry : entries) pointers.push_back(&entry);
-    pointers.push_back(nullptr);
+// The records a dialog call is given. They live outside the calls' frames on purpose: these
+// functions are called from firmware and call firmware again, and a run that ends inside the
+// dialog (a reset, input run out) unwinds through them. Unwinding does not restore the vector
+// registers firmware calls preserve, so a cleanup in these frames could free through stale
+// values; with nothing to clean up in the frame, nothing runs there.
+struct DialogRecords {
+  std::vector<UI_TEXT_LINE> lines;
+  std::vector<UI_TEXT_LINE*> linePointers;
+  std::vector<UI_CHOICE> choices;
+  std::vector<UI_CHOICE*> choicePointers;
+
+  // The strings stay the caller's.
+  UI_TEXT_LINE** Lines(UINTN count, const CHAR16** texts) {
+    lines.clear();
+    linePointers.clear();
+    for (UINTN i = 0; i < count; ++i) lines.push_back({0, 0, const_cast<CHAR16*>(texts[i])});
+    for (auto& line : lines) linePointers.push_back(&line);
+    linePointers.push_back(nullptr);
+    return linePointers.data();
   }
-  std::vector<UI_TEXT_LINE> entries;
-  std::vector<UI_TEXT_LINE*> pointers;
+  UI_CHOICE** Choices(UINTN count, const CHAR16** texts) {
+    choices.clear();
+    choicePointers.clear();
+    for (UINTN i = 0; i < count; ++i) choices.push_back({const_cast<CHAR16*>(texts[i]), i});
+    for (auto& choice : choices) choicePointers.push_back(&choice);
+    choicePointers.push_back(nullptr);
+    return choicePointers.data();
+  }
 };
+DialogRecords gRecords;
 
 EFI_STATUS EFIAPI PromptPassword(const CHAR16* title, UINTN promptCount, const CHAR16** prompts, BOOLEAN masked,
                                  UINT16 maxLength, UINT16* length, CHAR16** password) {
@@ -37,8 +56,8 @@ EFI_STATUS EFIAPI PromptPassword(const CHAR16* title, UINTN promptCount, const C
   *password = nullptr;
   SETUP_UI_DIALOG_PROTOCOL* dialogs = Dialogs();
   if (dialogs == nullptr) return EFI_NOT_READY;
-  Lines lines(promptCount, prompts);
-  return dialogs->InputString(title, nullptr, lines.pointers.data(), masked, maxLength, length, password);
+  return dialogs->InputString(title, nullptr, gRecords.Lines(promptCount, prompts), masked, maxLength, length,
+                              password);
 }
 
 EFI_STATUS EFIAPI ShowMessageList(const CHAR16* title, UINTN lineCount, const CHAR16** lines, UINTN buttonCount,
@@ -46,15 +65,10 @@ EFI_STATUS EFIAPI ShowMessageList(const CHAR16* title, UINTN lineCount, const CH
   if ((lineCount > 0 && lines == nullptr) || (buttonCount > 0 && buttons == nullptr)) return EFI_INVALID_PARAMETER;
   SETUP_UI_DIALOG_PROTOCOL* dialogs = Dialogs();
   if (dialogs == nullptr) return EFI_NOT_READY;
-  Lines text(lineCount, lines);
-  std::vector<UI_CHOICE> choices;
-  for (UINTN i = 0; i < buttonCount; ++i) choices.push_back({const_cast<CHAR16*>(buttons[i]), i});
-  std::vector<UI_CHOICE*> choicePointers;
-  for (auto& choice : choices) choicePointers.push_back(&choice);
-  choicePointers.push_back(nullptr);
   UINT64 chosen = 0;
-  EFI_STATUS status = dialogs->MessageBox(title, nullptr, text.pointers.data(), choicePointers.data(), nullptr, FALSE,
-                                          TRUE, defaultButton, &chosen, FALSE, 0, FALSE);
+  EFI_STATUS status = dialogs->MessageBox(title, nullptr, gRecords.Lines(lineCount, lines),
+                                          gRecords.Choices(buttonCount, buttons), nullptr, FALSE, TRUE, defaultButton,
+                                          &chosen, FALSE, 0, FALSE);
   if (result != nullptr) *result = chosen;
   return status;
 }
