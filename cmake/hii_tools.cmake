@@ -58,11 +58,14 @@ endfunction()
 # STRINGS names a velk_hii_strings() set whose STR_ ids the form set uses; INCLUDES lists the files
 # the source #includes (rebuilds follow them; their folders are searched). NAME.h declares the
 # forms package (package header included) and, through NAME_ids.h, the source's structures, the
-# form set GUID and the variable store and question ids.
+# form set GUID and the variable store and question ids. NAME_defaults.h (included on its own,
+# host side) holds the default image of every variable store per default store:
+# <PREFIX>_DEFAULT_IMAGES, a VARSTORE_DEFAULT_IMAGES (velk/varstore_defaults.h).
 function(velk_hii_forms)
   cmake_parse_arguments(ARG "" "NAME;SOURCE;STRINGS;TARGET;OUTPUT" "INCLUDES" ${ARGN})
   set(bin ${VELK_HII_DIR}/${ARG_NAME}.ifr)
   set(ids ${VELK_HII_DIR}/${ARG_NAME}_ids.h)
+  set(defaults ${VELK_HII_DIR}/${ARG_NAME}_defaults.h)
   set(string_args "")
   set(string_deps "")
   if(ARG_STRINGS)
@@ -81,8 +84,8 @@ function(velk_hii_forms)
     list(APPEND include_args -I ${dir})
   endforeach()
   add_custom_command(
-    OUTPUT ${bin} ${ids}
-    COMMAND velk-vfrc ${ARG_SOURCE} -o ${bin} --header ${ids} ${string_args} ${include_args}
+    OUTPUT ${bin} ${ids} ${defaults}
+    COMMAND velk-vfrc ${ARG_SOURCE} -o ${bin} --header ${ids} --defaults ${defaults} ${string_args} ${include_args}
     DEPENDS velk-vfrc ${ARG_SOURCE} ${string_deps} ${ARG_INCLUDES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling form set ${ARG_NAME}" VERBATIM)

@@ -1,5 +1,6 @@
 // velk-vfrc: compiles a form-set source into a raw forms package (package header included)
-// and, on request, a header with the form set GUID, variable store and question ids.
+// and, on request, a header with the form set GUID, variable store and question ids and a
+// header with the default image of every variable store per default store.
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "tools/common/text_encoding.h"
+#include "tools/vfrc/default_images.h"
 #include "tools/vfrc/form_compiler.h"
 
 using namespace velk::tools;
@@ -25,15 +27,16 @@ std::string DefaultPrefix(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output, header, prefix;
+  std::string input, output, header, defaults, prefix;
   std::vector<std::string> stringHeaders, includeDirs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if ((arg == "-o" || arg == "--header" || arg == "--strings" || arg == "--prefix" || arg == "-I") && i + 1 < argc) {
+    if ((arg == "-o" || arg == "--header" || arg == "--defaults" || arg == "--strings" || arg == "--prefix" || arg == "-I") && i + 1 < argc) {
       std::string value = argv[++i];
       if (arg == "-o") output = value;
       else if (arg == "-I") includeDirs.push_back(value);
       else if (arg == "--header") header = value;
+      else if (arg == "--defaults") defaults = value;
       else if (arg == "--strings") stringHeaders.push_back(value);
       else prefix = value;
     } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
@@ -45,7 +48,8 @@ int main(int argc, char** argv) {
   }
   if (input.empty() || output.empty()) {
     std::fprintf(stderr,
-                 "usage: velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--strings STRING_IDS.h]... "
+                 "usage: velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--defaults DEFAULTS.h] "
+                 "[--strings STRING_IDS.h]... "
                  "[--prefix NAME] [-I DIR]...\n");
     return 2;
   }
@@ -54,10 +58,11 @@ int main(int argc, char** argv) {
     for (const std::string& path : stringHeaders) strings.LoadHeader(path);
     CompiledFormSet formSet = CompileFormSet(input, ReadFileBytes(input), strings, includeDirs);
     WriteFileBytes(output, std::string(formSet.package.begin(), formSet.package.end()));
-    if (!header.empty()) {
-      std::string origin = input.substr(input.find_last_of('/') + 1);
-      WriteFileBytes(header, FormSetHeader(formSet, prefix.empty() ? DefaultPrefix(input) : prefix, origin));
-    }
+    const std::string origin = input.substr(input.find_last_of('/') + 1);
+    const std::string name = prefix.empty() ? DefaultPrefix(input) : prefix;
+    if (!header.empty()) WriteFileBytes(header, FormSetHeader(formSet, name, origin));
+    // From the package as written: the defaults are those the compiled questions carry.
+    if (!defaults.empty()) WriteFileBytes(defaults, DefaultImagesHeader(DefaultImages(formSet.package), name, origin));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     std::remove(output.c_str());
