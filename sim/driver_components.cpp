@@ -10,8 +10,10 @@
 #include "platform/host/recovery_dialogs/recovery_dialogs.h"
 #include "platform/host/recovery_services/recovery_services.h"
 #include "platform/host/regex/regex_service.h"
+#include "platform/host/setup_services/setup_defaults.h"
 #include "platform/host/setup_services/setup_services.h"
 #include "platform/host/usb/usb_cameras.h"
+#include "sim/setup_form_defaults.h"
 
 namespace sim {
 
@@ -20,7 +22,13 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   host::InstallSetupFormsPlatform(platform);
   DriverComponents components;
   components.formBrowser = host::InstallFormBrowser(platform);
-  host::InstallSetupServices(platform);
+  // A machine leaves the factory with its setup variables: created here, before the drivers
+  // start, when the state lacks them; the same images are the factory defaults.
+  host::SetupDefaults defaults = host::DefaultsFromForms(SetupFormDefaultImages());
+  host::SetupServicesOptions services;
+  services.settings.initialVariables = std::move(defaults.initialVariables);
+  services.settings.factoryDefaults = std::move(defaults.factoryDefaults);
+  host::InstallSetupServices(platform, services);
   host::InstallRecoveryServices(platform);
   host::InstallRecoveryDialogs(platform);
   host::InstallCryptoServices(platform);

@@ -107,6 +107,7 @@ SetupServices& InstallSetupServices(Platform& platform, const SetupServicesOptio
   if (options.settingsService) {
     services.settings = std::make_unique<SettingsService>(options.settings);
     Install(platform, SETTINGS_SERVICE_PROTOCOL_GUID, &gSettingsProtocol);
+    services.settings->StartBoot();
   }
   if (options.localMediaUpdate) {
     services.localMediaAnswer = *options.localMediaUpdate;

@@ -35,10 +35,15 @@ struct StoredSetting {
   EFI_GUID guid;
   std::u16string name;
   std::vector<UINT8> data;
+  std::vector<UINT8> given;  // per byte, 1 where `data` holds a value; empty: every byte does
 };
 
 struct SettingsServiceOptions {
-  // Written (non-volatile, boot-service and runtime access) by ApplyFactoryDefaults.
+  // Created at installation (non-volatile, boot-service and runtime access) when missing: the
+  // setup variables a machine leaves the factory with. An existing variable is never touched.
+  std::vector<StoredSetting> initialVariables;
+  // Written by ApplyFactoryDefaults over the stored variable (its attributes kept; created
+  // non-volatile, boot-service and runtime access when missing), byte by byte where given.
   std::vector<StoredSetting> factoryDefaults;
   // Written by RestoreSecurityDefaults, which also clears every password.
   std::vector<StoredSetting> securityDefaults;
@@ -53,14 +58,25 @@ struct SettingsCallRecord {
   UINT64 dataSize;  // the data itself (a password for the restore) is not kept
 };
 
+// Where the settings service keeps the custom defaults across boots: one non-volatile
+// (boot-service) variable holding every "<store>_CUSTOM_BS" copy of the last save.
+constexpr const CHAR16* CUSTOM_DEFAULTS_STORE_VARIABLE = u"VelkCustomDefaults";
+constexpr EFI_GUID CUSTOM_DEFAULTS_STORE_GUID = {0x5e0c2d71, 0x3a9b, 0x4c6e, {0x8f, 0x14, 0x27, 0xd3, 0x9a, 0x61, 0xb0, 0x4c}};
+
 class SettingsService {
  public:
   explicit SettingsService(SettingsServiceOptions options) : options_(std::move(options)) {}
   EFI_STATUS Call(SettingsCall call, SETTINGS_REQUEST* request);
   const std::vector<SettingsCallRecord>& Calls() const { return calls_; }
+  // Before the drivers start: creates the missing initial variables and brings back the
+  // custom defaults kept from an earlier boot ("<store>_CUSTOM_BS", with "RestoreApplyDisplay"
+  // byte 0 set so that setup offers to apply them).
+  void StartBoot();
 
  private:
+  EFI_STATUS ApplyFactoryDefaults();
   EFI_STATUS ApplyCustomDefaults();
+  EFI_STATUS KeepCustomDefaults();
   EFI_STATUS RestoreSecurityDefaults(const SETTINGS_REQUEST_ITEM& item);
   SettingsServiceOptions options_;
   std::vector<SettingsCallRecord> calls_;
