@@ -2,6 +2,8 @@
 SANITIZE ?= 0
 BUILD_DIR := $(if $(filter 1,$(SANITIZE)),build-san,build)
 JOBS := $(shell nproc)
+# The machine `make run` boots keeps its variables here, so a later run shows what it saved.
+RUN_STATE := $(BUILD_DIR)/run-state
 
 .PHONY: setup configure build test run clean
 
@@ -18,7 +20,9 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/sim/velk-sim boot --setup --text
+	@mkdir -p $(RUN_STATE)
+	@echo "velk-sim: machine state in $(abspath $(RUN_STATE)) (delete it for a machine fresh from the factory)"
+	$(BUILD_DIR)/sim/velk-sim boot --setup --text --state $(RUN_STATE)
 
 clean:
 	rm -rf build build-san
