@@ -70,8 +70,8 @@ TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.LastLine(), "reset: cold");
   const std::string trace = Trace();
-  EXPECT_NE(trace.find("install 8199DE6A-AB2B-4F6A-AFC0-A1974F8A51CB"), std::string::npos) << "setup entered";
-  EXPECT_NE(trace.find("install 24026E90-1D96-4321-9762-C98B479CBB26"), std::string::npos) << "settings saved";
+  EXPECT_NE(trace.find("install SETUP_ENTER_EVENT on"), std::string::npos) << "setup entered";
+  EXPECT_NE(trace.find("install SETUP_SAVED_EVENT on"), std::string::npos) << "settings saved";
   EXPECT_EQ(trace.find("signal-group ready-to-boot"), std::string::npos) << "setup ends the boot before ready-to-boot";
 }
 
