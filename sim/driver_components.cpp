@@ -20,7 +20,10 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   host::InstallSetupFormsPlatform(platform);
   DriverComponents components;
   components.formBrowser = host::InstallFormBrowser(platform);
-  host::InstallSetupServices(platform);
+  // Passwords persist in the state directory (as salted hashes), as in the machine's flash.
+  host::SetupServicesOptions setupServices;
+  setupServices.passwords.persistent = true;
+  host::InstallSetupServices(platform, setupServices);
   host::InstallRecoveryServices(platform);
   host::InstallRecoveryDialogs(platform);
   host::InstallCryptoServices(platform);
