@@ -17,7 +17,10 @@ namespace sim {
 
 DriverComponents InstallDriverComponents(host::Platform& platform, const PlatformDescription& description) {
   // First: the management-mode model, which the recovery handler registers with.
-  host::InstallSetupFormsPlatform(platform);
+  host::SetupFormsPlatformOptions setupForms;
+  if (description.smbios) setupForms.smbios = *description.smbios;
+  setupForms.platformInfo = description.platformInfo;
+  host::InstallSetupFormsPlatform(platform, setupForms);
   DriverComponents components;
   components.formBrowser = host::InstallFormBrowser(platform);
   // Passwords persist in the state directory (as salted hashes), as in the machine's flash.
