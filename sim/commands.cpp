@@ -18,6 +18,9 @@ namespace {
 class StateDirectory {
  public:
   explicit StateDirectory(const std::filesystem::path& given) : path_(given) {
+    std::error_code ec;
+    if (!path_.empty() && std::filesystem::exists(path_, ec) && !std::filesystem::is_directory(path_, ec))
+      throw UsageError("--state: " + path_.string() + " is not a directory");
     if (!path_.empty()) return;
     path_ = std::filesystem::temp_directory_path() / ("velk-sim-state-" + std::to_string(::getpid()));
     std::filesystem::remove_all(path_);
@@ -34,25 +37,29 @@ class StateDirectory {
   bool temporary_ = false;
 };
 
-std::vector<std::filesystem::path> FindDriverImages(const SimOptions& o) {
+// The driver images of the run in name order; a run without any says so, since nothing
+// of the firmware would then be there to see.
+std::vector<std::filesystem::path> FindDriverImages(const SimOptions& o, std::ostream& err) {
   const bool given = !o.driversDir.empty();
   const std::filesystem::path dir = given ? o.driversDir : std::filesystem::path(VELK_DEFAULT_DRIVER_DIR);
   std::vector<std::filesystem::path> images;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     if (given) throw UsageError("--drivers: " + dir.string() + " is not a directory");
-    return images;  // no driver has been built yet
+    err << "velk-sim: warning: " << dir.string() << " does not exist (no driver has been built); booting without drivers\n";
+    return images;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     if (entry.is_regular_file() && entry.path().extension() == ".so") images.push_back(entry.path());
   std::sort(images.begin(), images.end());
+  if (images.empty()) err << "velk-sim: warning: no driver image (*.so) in " << dir.string() << "; booting without drivers\n";
   return images;
 }
 
-MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDir) {
+MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDir, std::ostream& err) {
   MachineSetup setup;
   setup.stateDir = stateDir;
-  setup.driverImages = FindDriverImages(o);
+  setup.driverImages = FindDriverImages(o, err);
   setup.description = LoadPlatformDescription(o.configFile);
   if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
   setup.language = o.language;
@@ -124,7 +131,7 @@ const char* const kInputExhaustedMessage = "velk-sim: the input script ran out w
 int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
   StateDirectory state(o.stateDir);
-  MachineSetup setup = BaseSetup(o, state.path());
+  MachineSetup setup = BaseSetup(o, state.path(), err);
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
@@ -167,7 +174,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
 
 int RunHiiBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   StateDirectory state(o.stateDir);
-  MachineSetup setup = BaseSetup(o, state.path());
+  MachineSetup setup = BaseSetup(o, state.path(), err);
   setup.traceFile = o.traceFile;
   Machine machine(setup, err);
   BootOutcome outcome = machine.RunToReadyToBoot();

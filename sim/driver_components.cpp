@@ -19,7 +19,10 @@ namespace sim {
 
 DriverComponents InstallDriverComponents(host::Platform& platform, const PlatformDescription& description) {
   // First: the management-mode model, which the recovery handler registers with.
-  host::InstallSetupFormsPlatform(platform);
+  host::SetupFormsPlatformOptions setupForms;
+  if (description.smbios) setupForms.smbios = *description.smbios;
+  setupForms.platformInfo = description.platformInfo;
+  host::InstallSetupFormsPlatform(platform, setupForms);
   DriverComponents components;
   components.formBrowser = host::InstallFormBrowser(platform);
   // A machine leaves the factory with its setup variables: created here, before the drivers
@@ -28,6 +31,8 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   host::SetupServicesOptions services;
   services.settings.initialVariables = std::move(defaults.initialVariables);
   services.settings.factoryDefaults = std::move(defaults.factoryDefaults);
+  // Passwords persist in the state directory (as salted hashes), as in the machine's flash.
+  services.passwords.persistent = true;
   host::InstallSetupServices(platform, services);
   host::InstallRecoveryServices(platform);
   host::InstallRecoveryDialogs(platform);

@@ -66,7 +66,6 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   graphics.window = setup.window;
   graphics.windowKeys = &consoles_->Keys();
   graphics.windowPointer = pointers_.get();
-  graphics.messages = &log_;
   graphics_ = host::InstallGraphics(*platform_, graphics);
   input_ = std::make_unique<host::ScriptedInput>(setup.script, platform_->Now(), consoles_->Keys());
   input_->SetPointerSink(pointers_.get());
@@ -96,7 +95,7 @@ void Machine::AttachVolumes() {
   for (const VolumeDescription& volume : setup_.description.volumes) {
     if (EFI_STATUS s = storage_->AttachImage(volume); EFI_ERROR(s)) {
       const std::string why =
-          s == EFI_NOT_FOUND ? "cannot open the file"
+          s == EFI_NOT_FOUND ? (std::filesystem::exists(volume.file) ? "cannot open the file" : "no such file")
           : s == EFI_INVALID_PARAMETER
               ? "it is empty or not a whole number of " + std::to_string(volume.blockSize) + "-byte blocks"
               : StatusName(s);
@@ -135,8 +134,10 @@ BootOutcome Machine::RunToReadyToBoot() {
   return Guard([this] {
     for (const std::filesystem::path& image : setup_.driverImages) {
       EFI_STATUS status = platform_->LoadAndStartDriver(image);
-      if (EFI_ERROR(status))
-        log_ << "velk-sim: driver " << image.filename().string() << " did not start: " << StatusName(status) << "\n";
+      if (!EFI_ERROR(status)) continue;
+      log_ << "velk-sim: driver " << image.filename().string() << " did not start: " << StatusName(status);
+      if (const std::string why = platform_->LastImageLoadFailure(); !why.empty()) log_ << " (" << why << ")";
+      log_ << "\n";
     }
     SignalDriversLoaded(*platform_);
     platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);

@@ -8,6 +8,7 @@
 #include "platform/host/core/rtc.h"
 #include "platform/host/variables/guid_parse.h"
 #include "sim/camera_description.h"
+#include "sim/smbios_description.h"
 #include "sim/recovery_description.h"
 
 namespace sim {
@@ -152,7 +153,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
-  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras"}, "");
+  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras", "smbios", "platformInfo"}, "");
 
   PlatformDescription d;
   if (doc.contains("graphics")) {
@@ -182,6 +183,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   }
   if (doc.contains("recovery")) d.recoveryConfig = ParseRecoveryDescription(doc["recovery"], baseDir);
   if (doc.contains("cameras")) d.cameras = ParseCameraDescription(doc["cameras"]);
+  if (doc.contains("smbios")) d.smbios = ParseSmbiosDescription(doc["smbios"]);
+  if (doc.contains("platformInfo")) d.platformInfo = ParsePlatformInfoDescription(doc["platformInfo"]);
   return d;
 }
 

@@ -16,6 +16,8 @@
 //     "recovery":  {...}                               the recovery configuration service
 //                                                      (sim/recovery_description.h)
 //     "cameras":   [...]                               built-in USB cameras (sim/camera_description.h)
+//     "smbios":    [...]                               the SMBIOS table (sim/smbios_description.h)
+//     "platformInfo": {...}                            the platform information record (same file)
 //   }
 #pragma once
 #include <filesystem>
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/network/recovery_config_service.h"
+#include "platform/host/platform_services/platform_services.h"
 #include "platform/host/storage/storage_stack.h"
 #include "platform/host/usb/usb_cameras.h"
 #include "uefi/uefi.h"
@@ -49,6 +52,8 @@ struct PlatformDescription {
   nlohmann::json pcds = nlohmann::json::object();  // token key -> boolean
   std::optional<host::RecoveryConfigOptions> recoveryConfig;  // nullopt: no configuration service
   host::UsbCameraOptions cameras;                              // no cameras unless described
+  std::optional<std::vector<host::SmbiosRecord>> smbios;       // nullopt: the built-in machine's
+  host::PlatformInfoOptions platformInfo;
 };
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and

@@ -85,6 +85,7 @@ class Platform {
   // Boot flow helpers.
   void SignalEventGroup(const EFI_GUID& group);
   EFI_STATUS LoadAndStartDriver(const std::filesystem::path& soPath, EFI_HANDLE* imageHandle = nullptr);
+  std::string LastImageLoadFailure() const;  // the loader's reason for the last failed LoadImage
   std::optional<ResetRequest> LastReset() const;  // the ResetSystem call that ended the boot, if any
 
   // After a module changes a system-table field (ConIn, ConOut, ...): recompute the header CRCs.

@@ -136,18 +136,22 @@ TEST(FrameDumps, AFrameThatCannotBeWrittenStopsTheDumpsButNotTheRun) {
   EXPECT_EQ(graphics->Frames()->FramesWritten(), 0u);
 }
 
-TEST(Window, WithoutADisplayTheRunGoesOnHeadlessAndSaysSo) {
+TEST(Window, WithoutADisplayAskingForAWindowFailsAtOnceSayingWhy) {
   const char* display = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string savedDisplay = display ? display : "", savedWayland = wayland ? wayland : "";
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   host::Platform platform;
-  std::ostringstream messages;
-  auto graphics = host::InstallGraphics(platform, {.window = true, .messages = &messages});
-  EXPECT_FALSE(graphics->HasWindow());
-  EXPECT_NE(messages.str().find("no display"), std::string::npos) << messages.str();
-  EXPECT_EQ(graphics->Output().Current(), (host::Resolution{1024, 768}));
+  try {
+    host::InstallGraphics(platform, {.window = true});
+    ADD_FAILURE() << "a window without a display was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no display"), std::string::npos) << e.what();
+  }
+  // Nothing of the failed installation stays behind.
+  VOID* gop = nullptr;
+  EXPECT_EQ(platform.BootServices()->LocateProtocol(&EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, nullptr, &gop), EFI_NOT_FOUND);
   if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
   if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }

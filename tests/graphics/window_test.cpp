@@ -26,8 +26,7 @@ class HeadlessWindow : public ::testing::Test {
     pointers_ = host::InstallPointerDevices(platform_);
     graphics_ = host::InstallGraphics(platform_, {.window = true,
                                                   .windowKeys = &consoles_->Keys(),
-                                                  .windowPointer = pointers_.get(),
-                                                  .messages = &messages_});
+                                                  .windowPointer = pointers_.get()});
   }
   void TearDown() override {
     graphics_.reset();
@@ -51,7 +50,6 @@ class HeadlessWindow : public ::testing::Test {
   }
 
   host::Platform platform_;
-  std::ostringstream messages_;
   bool setDisplay_ = false;
   std::unique_ptr<host::Consoles> consoles_;
   std::unique_ptr<host::PointerDevices> pointers_;
@@ -59,7 +57,7 @@ class HeadlessWindow : public ::testing::Test {
 };
 
 TEST_F(HeadlessWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
-  ASSERT_TRUE(graphics_->HasWindow()) << messages_.str();
+  ASSERT_TRUE(graphics_->HasWindow());
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.sym = SDLK_F2;
@@ -97,7 +95,7 @@ TEST_F(HeadlessWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
 }
 
 TEST_F(HeadlessWindow, ClosingTheWindowEndsItsInput) {
-  ASSERT_TRUE(graphics_->HasWindow()) << messages_.str();
+  ASSERT_TRUE(graphics_->HasWindow());
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);

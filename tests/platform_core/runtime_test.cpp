@@ -1,11 +1,14 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "platform/host/core/crc32.h"
+#include "platform/host/core/trace.h"
+#include "uefi/protocol/graphics_output.h"
 #include "tests/platform_core/platform_fixture.h"
 
 namespace {
@@ -157,6 +160,61 @@ TEST(CoreTraceTest, RecordsInstallsGroupSignalsVariableWritesAndResets) {
   EXPECT_NE(trace.find("signal-group ready-to-boot"), std::string::npos) << trace;
   EXPECT_NE(trace.find("set-variable Traced"), std::string::npos) << trace;
   EXPECT_NE(trace.find("reset cold"), std::string::npos) << trace;
+}
+
+std::string TraceText(const std::function<void(host::Platform&, host::Trace&)>& run) {
+  auto file = std::filesystem::temp_directory_path() / ("velk-core-trace-fold-" + std::to_string(getpid()) + ".txt");
+  {
+    host::PlatformOptions options;
+    options.traceFile = file;
+    host::Platform platform(options);
+    run(platform, platform.TraceLog());
+  }
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove(file);
+  return text.str();
+}
+
+TEST(CoreTraceTest, NamesWellKnownGuidsAndRecordsVariableReads) {
+  const std::string trace = TraceText([](host::Platform& platform, host::Trace&) {
+    UINT8 byte = 1;
+    UINTN size = sizeof(byte);
+    platform.RuntimeServices()->SetVariable(u"Seen", &EFI_GLOBAL_VARIABLE, 3, 1, &byte);
+    platform.RuntimeServices()->GetVariable(u"Seen", &EFI_GLOBAL_VARIABLE, nullptr, &size, &byte);
+    size = 0;
+    platform.RuntimeServices()->GetVariable(u"Seen", &EFI_GLOBAL_VARIABLE, nullptr, &size, nullptr);
+    VOID* found = nullptr;
+    platform.BootServices()->LocateProtocol(&EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, nullptr, &found);
+  });
+  EXPECT_NE(trace.find("set-variable Seen EFI_GLOBAL_VARIABLE attrs=3 size=1 -> 0x0"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("get-variable Seen EFI_GLOBAL_VARIABLE size=1 -> 0x0"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("get-variable Seen EFI_GLOBAL_VARIABLE size=0->1 -> "), std::string::npos) << "too small: "
+                                                                                                 << trace;
+  EXPECT_NE(trace.find("EFI_GRAPHICS_OUTPUT_PROTOCOL"), std::string::npos) << trace;
+}
+
+TEST(CoreTraceTest, BlocksRepeatedBackToBackAreFoldedIntoACount) {
+  const std::string trace = TraceText([](host::Platform&, host::Trace& t) {
+    t.Line("boot", "start");
+    for (int i = 0; i < 1000; ++i) {  // a polling loop of three lines
+      t.Line("poll", "a");
+      t.Line("poll", "b");
+      t.Line("poll", "c");
+    }
+    t.Line("poll", "a");  // an unfinished round is written out when the loop ends
+    t.Line("key", "Enter");
+    for (int i = 0; i < 5; ++i) t.Line("tick", "x");
+  });
+  std::vector<std::string> lines;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" install ") == std::string::npos) lines.push_back(line.substr(line.find(' ') + 1));
+  const std::vector<std::string> expected = {"boot start", "poll a", "poll b", "poll c", "poll a", "poll b", "poll c",
+                                             "repeated 998 more times: the 3 lines above", "poll a", "key Enter",
+                                             "tick x", "tick x", "repeated 3 more times: the line above"};
+  EXPECT_EQ(lines, expected) << trace;
 }
 
 }  // namespace

@@ -82,6 +82,37 @@ TEST(PlatformDescription, RecoveryAndCameraKeysReachTheirServices) {
   EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").recoveryConfig) << "no configuration service by default";
 }
 
+TEST(PlatformDescription, SmbiosRecordsAndThePlatformRecordAreBuiltAsDescribed) {
+  auto d = sim::ParsePlatformDescription(R"({"smbios": [
+      {"type": 1, "handle": "0x0001", "length": 27, "strings": {"0x05": "Velk Book 16", "0x04": "Velk"},
+       "bytes": {"0x18": 6}, "words": {"0x08": 513}, "dwords": {"0x0A": 67305985}, "qwords": {"0x10": "0x0807060504030201"}}],
+      "platformInfo": {"record": "0a0B", "fails": true}})",
+                                         "");
+  ASSERT_TRUE(d.smbios);
+  ASSERT_EQ(d.smbios->size(), 1u);
+  const host::SmbiosRecord& r = d.smbios->front();
+  EXPECT_EQ(r.type, 1);
+  EXPECT_EQ(r.handle, 1);
+  ASSERT_EQ(r.formatted.size(), 23u);
+  // Strings are numbered in the order of their offsets.
+  EXPECT_EQ(r.strings, (std::vector<std::string>{"Velk", "Velk Book 16"}));
+  EXPECT_EQ(r.formatted[0x04 - 4], 1);
+  EXPECT_EQ(r.formatted[0x05 - 4], 2);
+  EXPECT_EQ(r.formatted[0x18 - 4], 6);
+  EXPECT_EQ(r.formatted[0x08 - 4], 1);  // little-endian 513
+  EXPECT_EQ(r.formatted[0x09 - 4], 2);
+  EXPECT_EQ(r.formatted[0x0A - 4], 1);
+  EXPECT_EQ(r.formatted[0x0D - 4], 4);
+  EXPECT_EQ(r.formatted[0x10 - 4], 1);
+  EXPECT_EQ(r.formatted[0x17 - 4], 8);
+  EXPECT_EQ(d.platformInfo.record[0], 0x0A);
+  EXPECT_EQ(d.platformInfo.record[1], 0x0B);
+  EXPECT_EQ(d.platformInfo.record[2], 0);
+  EXPECT_EQ(d.platformInfo.status, EFI_DEVICE_ERROR);
+  // Without the keys the built-in machine serves.
+  EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").smbios);
+}
+
 TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
   const std::pair<const char*, const char*> cases[] = {
       {"[1]", "must be a JSON object"},
@@ -119,6 +150,24 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"cameras": [{"family": "webcam"}]})", "cameras[0]: family: expected"},
       {R"({"cameras": [{"family": "sunplus", "location": "top"}]})", "cameras[0]: location: expected"},
       {R"({"cameras": [{"family": "sunplus", "port": 0}]})", "cameras[0]: port: root ports are numbered from 1"},
+      {R"({"smbios": {"type": 1}})", "smbios: expected an array"},
+      {R"({"smbios": [{"type": 1, "handle": 1}]})", "smbios[0]: length: missing"},
+      {R"({"smbios": [{"type": 127, "handle": 1, "length": 4}]})", "smbios[0]: type: 127 ends the table"},
+      {R"({"smbios": [{"type": 1, "handle": "0xFF00", "length": 8}]})", "smbios[0]: handle: expected a number from 0 to 65279"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8}, {"type": 2, "handle": 1, "length": 8}]})",
+       "smbios[1]: handle: 1 is used twice"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 3}]})", "length: at least 4"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "words": {"0x07": 1}}]})", "offset 0x07: outside the formatted area"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "bytes": {"2": 1}}]})", "offset 2: outside the formatted area"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "bytes": {"5": 256}}]})", "bytes.5: expected a number from 0 to 255"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "words": {"4": 1}, "strings": {"5": "x"}}]})",
+       "offset 5: overlaps another field"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "strings": {"4": ""}}]})", "strings.4: expected a non-empty text"},
+      {R"({"smbios": [{"type": 1, "handle": 1, "length": 8, "names": {}}]})", "smbios[0]: unknown key \"names\""},
+      {R"({"smbios": [{"type": 1, "handle": "one", "length": 8}]})", "smbios[0]: handle: expected a number"},
+      {R"({"platformInfo": {"record": "123"}})", "platformInfo.record: expected up to 32 bytes"},
+      {R"({"platformInfo": {"record": "zz"}})", "platformInfo.record: expected up to 32 bytes"},
+      {R"({"platformInfo": {"answer": 1}})", "platformInfo: unknown key \"answer\""},
   };
   for (const auto& [json, message] : cases) {
     try {

@@ -149,6 +149,47 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   }
 }
 
+TEST_F(VelkSim, BootRefusesWhatItCannotRunAndSaysWhy) {
+  const fs::path stateFile = work_ / "state-file";
+  std::ofstream(stateFile) << "not a directory";
+  const fs::path config = work_ / "platform.json";
+  std::ofstream(config) << R"({"volumes": [{"image": "missing.img"}]})";
+  struct Case {
+    std::string command;
+    std::string message;
+  };
+  const std::string sim = Quote((build_ / "sim" / "velk-sim").string());
+  const Case cases[] = {
+      {sim + " boot --state " + Quote(stateFile.string()), "--state: " + stateFile.string() + " is not a directory"},
+      {sim + " boot --config " + Quote(config.string()),
+       "volume " + (work_ / "missing.img").string() + " cannot be attached: no such file"},
+      // Without a display a window cannot show anything, and the run would wait for input unseen.
+      {"env -u DISPLAY -u WAYLAND_DISPLAY " + sim + " boot --window", "--window: no display"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Shell(c.command, work_);
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << "\n" << r.err;
+  }
+  EXPECT_FALSE(fs::exists(work_ / "state-file" / "variables.bin"));
+}
+
+TEST_F(VelkSim, DriversThatCannotRunAreReportedWithTheLoadersReason) {
+  const fs::path drivers = work_ / "drivers";
+  fs::create_directories(drivers);
+  RunResult empty = Run({"boot", "--drivers", drivers.string()});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_NE(empty.err.find("warning: no driver image (*.so) in " + drivers.string()), std::string::npos) << empty.err;
+
+  std::ofstream(drivers / "Broken.so") << "not an ELF image";
+  RunResult broken = Run({"boot", "--drivers", drivers.string()});
+  EXPECT_EQ(broken.status, 0) << broken.err;
+  const size_t line = broken.out.find("velk-sim: driver Broken.so did not start: Load Error (");
+  ASSERT_NE(line, std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("Broken.so", line + 20), std::string::npos) << "dlopen names the file and its fault: "
+                                                                         << broken.out;
+}
+
 TEST_F(VelkSim, ConfigFileIsReadAndCheckedScreenshotHasTheConfiguredMode) {
   const fs::path config = work_ / "platform.json";
   std::ofstream(config) << R"({"graphics": {"width": 800, "height": 600}, "startTime": "2027-05-01T08:30:00"})";
@@ -180,8 +221,7 @@ TEST_F(VelkSim, VolumesOfTheDescriptionBecomeFileSystems) {
   RunResult r = Boot({"--config", config.string(), "--keys", "Esc", "--trace", trace});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string log = ReadFile(trace);
-  EXPECT_TRUE(log.find("964E5B22-6459-11D2-8E39-00A0C969723B") != std::string::npos ||
-              log.find("simple-file-system") != std::string::npos)
+  EXPECT_NE(log.find("install EFI_SIMPLE_FILE_SYSTEM_PROTOCOL on"), std::string::npos)
       << "no file system was mounted:\n" << log;
 
   fs::remove(image);

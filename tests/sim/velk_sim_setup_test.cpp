@@ -47,6 +47,25 @@ TEST_F(VelkSimSetup, SystemInformationShowsTheMachinesSmbiosValues) {
   EXPECT_NE(text.find("System BIOS                                 VK1"), std::string::npos) << text;
 }
 
+TEST_F(VelkSimSetup, SystemInformationShowsTheSmbiosTableOfTheDescription) {
+  const fs::path config = work_ / "platform.json";
+  std::ofstream(config) << R"({"smbios": [
+      {"type": 0, "handle": 0, "length": 26, "strings": {"4": "Velk", "5": "VK2 2.00.00", "8": "01/02/2027"}},
+      {"type": 1, "handle": 1, "length": 27,
+       "strings": {"4": "Velk", "5": "Velk Book 16 Studio", "7": "VK7654321", "25": "VB16-0002", "26": "Velk Book"}},
+      {"type": 4, "handle": 32, "length": 48, "strings": {"4": "CPU 1", "7": "Velk", "16": "Velk V9 Processor"},
+       "dwords": {"8": 1649}, "words": {"20": 5000, "22": 3100}, "bytes": {"5": 3}}]})";
+  RunResult r = Run({"boot", "--setup", "--text", "--config", config.string(), "--keys", "wait 1s Left wait 1s Enter wait 1s"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::string text = PlainText(r.out);
+  for (const char* line : {"Product Name                                Velk Book 16 Studio",
+                           "Processor 1                                 Velk V9 Processor",
+                           "Processor Speed                             3100 MHz",
+                           "System BIOS                                 VK2 2.00.00  01/02/2027",
+                           "Serial Number                               VK7654321"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(VelkSimSetup, OpeningAFormRedrawsTheGraphicsOutput) {
   const std::string tabs = (work_ / "tabs.png").string();
   const std::string form = (work_ / "form.png").string();
@@ -70,8 +89,8 @@ TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.LastLine(), "reset: cold");
   const std::string trace = Trace();
-  EXPECT_NE(trace.find("install 8199DE6A-AB2B-4F6A-AFC0-A1974F8A51CB"), std::string::npos) << "setup entered";
-  EXPECT_NE(trace.find("install 24026E90-1D96-4321-9762-C98B479CBB26"), std::string::npos) << "settings saved";
+  EXPECT_NE(trace.find("install SETUP_ENTER_EVENT on"), std::string::npos) << "setup entered";
+  EXPECT_NE(trace.find("install SETUP_SAVED_EVENT on"), std::string::npos) << "settings saved";
   EXPECT_EQ(trace.find("signal-group ready-to-boot"), std::string::npos) << "setup ends the boot before ready-to-boot";
 }
 

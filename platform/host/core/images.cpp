@@ -147,7 +147,8 @@ void* ImageManager::OpenLibrary(EFI_DEVICE_PATH_PROTOCOL* devicePath, VOID* sour
   }
   if (!library) {
     const char* why = dlerror();
-    trace_.Line("load-image-failed", name + ": " + (why ? why : "cannot read image"));
+    lastLoadFailure_ = why ? why : "cannot read image";
+    trace_.Line("load-image-failed", name + ": " + lastLoadFailure_);
     status = EFI_LOAD_ERROR;
   }
   return library;
@@ -159,13 +160,15 @@ EFI_STATUS ImageManager::Load(EFI_HANDLE parent, EFI_DEVICE_PATH_PROTOCOL* devic
   if (!devicePath && !sourceBuffer) return EFI_NOT_FOUND;
   if (devicePath && !DevicePathSize(devicePath)) return EFI_INVALID_PARAMETER;
 
+  lastLoadFailure_.clear();
   auto image = std::make_unique<Image>();
   EFI_STATUS status = EFI_SUCCESS;
   image->library = OpenLibrary(devicePath, sourceBuffer, sourceSize, image->name, status);
   if (!image->library) return status;
   image->entry = reinterpret_cast<EFI_IMAGE_ENTRY_POINT>(dlsym(image->library, kEntrySymbol));
   if (!image->entry) {
-    trace_.Line("load-image-failed", image->name + ": no entry point");
+    lastLoadFailure_ = std::string("no entry point ") + kEntrySymbol;
+    trace_.Line("load-image-failed", image->name + ": " + lastLoadFailure_);
     dlclose(image->library);
     return EFI_LOAD_ERROR;
   }

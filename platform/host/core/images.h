@@ -31,6 +31,8 @@ class ImageManager {
   EFI_STATUS Start(EFI_HANDLE imageHandle, UINTN* exitDataSize, CHAR16** exitData);
   EFI_STATUS Exit(EFI_HANDLE imageHandle, EFI_STATUS exitStatus, UINTN exitDataSize, CHAR16* exitData);
   EFI_STATUS Unload(EFI_HANDLE imageHandle);
+  // Why the last Load that failed failed, as the loader said it (empty before any failure).
+  const std::string& LastLoadFailure() const { return lastLoadFailure_; }
 
  private:
   struct Image {
@@ -60,6 +62,7 @@ class ImageManager {
   EFI_SYSTEM_TABLE* systemTable_;
   std::map<EFI_HANDLE, std::unique_ptr<Image>> images_;
   std::vector<EFI_HANDLE> running_;  // images inside StartImage, innermost last
+  std::string lastLoadFailure_;
 };
 
 }  // namespace host

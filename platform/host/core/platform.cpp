@@ -109,6 +109,8 @@ EFI_STATUS Platform::LoadAndStartDriver(const std::filesystem::path& soPath, EFI
   return impl_->images.Start(image, nullptr, nullptr);
 }
 
+std::string Platform::LastImageLoadFailure() const { return impl_->images.LastLoadFailure(); }
+
 std::optional<ResetRequest> Platform::LastReset() const { return impl_->lastReset; }
 void Platform::RefreshTableChecksums() { impl_->RefreshChecksums(); }
 

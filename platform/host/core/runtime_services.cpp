@@ -28,7 +28,14 @@ EFI_STATUS EFIAPI ConvertPointer(UINTN, VOID**) { return EFI_UNSUPPORTED; }
 
 EFI_STATUS EFIAPI GetVariable(const CHAR16* name, const EFI_GUID* guid, UINT32* attributes, UINTN* size,
                               VOID* data) {
-  return P().variables.Get(name, guid, attributes, size, data);
+  Platform::Impl& p = P();
+  const UINTN given = size ? *size : 0;
+  EFI_STATUS status = p.variables.Get(name, guid, attributes, size, data);
+  if (p.trace.Enabled() && name && guid)
+    p.trace.Line("get-variable", ToUtf8(name) + " " + p.trace.GuidName(*guid) + " size=" + std::to_string(given) +
+                                     (size && *size != given ? "->" + std::to_string(*size) : "") + " -> " +
+                                     StatusText(status));
+  return status;
 }
 EFI_STATUS EFIAPI GetNextVariableName(UINTN* size, CHAR16* name, EFI_GUID* guid) {
   return P().variables.GetNextName(size, name, guid);

@@ -4,8 +4,6 @@
 
 #include "platform/host/core/clock.h"
 #include "platform/host/core/guid_text.h"
-#include "uefi/protocol/driver_binding.h"
-#include "uefi/protocol/loaded_image.h"
 
 namespace host {
 
@@ -20,19 +18,68 @@ Trace::Trace(const std::filesystem::path& file, const VirtualClock& clock) : clo
   NameGuid(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, "virtual-address-change");
   NameGuid(EFI_EVENT_GROUP_MEMORY_MAP_CHANGE, "memory-map-change");
   NameGuid(EFI_EVENT_GROUP_RESET_SYSTEM, "reset-system");
-  NameGuid(EFI_LOADED_IMAGE_PROTOCOL_GUID, "loaded-image");
-  NameGuid(EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, "loaded-image-device-path");
-  NameGuid(EFI_DEVICE_PATH_PROTOCOL_GUID, "device-path");
-  NameGuid(EFI_DRIVER_BINDING_PROTOCOL_GUID, "driver-binding");
+  NameWellKnownGuids(*this);
+}
+
+Trace::~Trace() {
+  if (out_.is_open()) EndRepetition();
+}
+
+void Trace::Write(UINT64 micros, const std::string& line) {
+  out_ << micros << ' ' << line << '\n';
+  out_.flush();
+  recent_.push_back(line);
+  if (recent_.size() > 2 * kMaxFoldedBlock) recent_.pop_front();
+}
+
+// Writes the count of the rounds folded, then the lines of an unfinished round.
+void Trace::EndRepetition() {
+  if (period_ == 0) return;
+  if (rounds_ > 0) {
+    out_ << lastFoldedMicros_ << " repeated " << rounds_ << " more time" << (rounds_ == 1 ? "" : "s") << ": the "
+         << (period_ == 1 ? std::string("line") : std::to_string(period_) + " lines") << " above\n";
+  }
+  period_ = 0;
+  rounds_ = 0;
+  auto pending = std::move(round_);
+  round_.clear();
+  for (auto& [micros, line] : pending) Write(micros, line);
 }
 
 void Trace::Line(std::string_view category, std::string_view detail) {
   if (!out_.is_open()) return;
-  out_ << clock_.Now() / kTicksPerMicrosecond << ' ' << category << ' ' << detail << '\n';
-  out_.flush();
+  const UINT64 micros = clock_.Now() / kTicksPerMicrosecond;
+  std::string line;
+  line.reserve(category.size() + 1 + detail.size());
+  line.append(category).append(1, ' ').append(detail);
+  if (period_ != 0) {
+    // Inside a repetition: the line must be the one a period back in the block.
+    const std::string& expected = recent_[recent_.size() - period_ + round_.size()];
+    if (line == expected) {
+      round_.emplace_back(micros, std::move(line));
+      if (round_.size() == period_) {
+        ++rounds_;
+        lastFoldedMicros_ = micros;
+        round_.clear();
+      }
+      return;
+    }
+    EndRepetition();
+  }
+  Write(micros, line);
+  // The shortest block that the last lines repeat back to back starts a repetition.
+  for (size_t p = 1; p <= kMaxFoldedBlock && 2 * p <= recent_.size(); ++p) {
+    bool repeats = true;
+    for (size_t i = 0; i < p && repeats; ++i)
+      repeats = recent_[recent_.size() - 1 - i] == recent_[recent_.size() - 1 - i - p];
+    if (repeats) {
+      period_ = p;
+      break;
+    }
+  }
 }
 
-void Trace::NameGuid(const EFI_GUID& guid, std::string name) { names_[FormatGuid(guid)] = std::move(name); }
+void Trace::NameGuid(const EFI_GUID& guid, std::string name) { names_.emplace(FormatGuid(guid), std::move(name)); }
 
 std::string Trace::GuidName(const EFI_GUID& guid) const {
   std::string text = FormatGuid(guid);

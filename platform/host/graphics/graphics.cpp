@@ -38,8 +38,7 @@ Graphics::Graphics(Platform& platform, const GraphicsOptions& options)
       platform.AddIdleSource(frames_.get());
     }
     if (options.window)
-      window_ = Window::Open(platform, output_, handle_, options.windowKeys, options.windowPointer,
-                             options.messages ? *options.messages : std::cerr);
+      window_ = Window::Open(platform, output_, handle_, options.windowKeys, options.windowPointer);
   } catch (...) {
     if (frames_) platform.RemoveIdleSource(frames_.get());
     bs->UninstallProtocolInterface(handle_, &EFI_GRAPHICS_OUTPUT_PROTOCOL_GUID, output_.Protocol());

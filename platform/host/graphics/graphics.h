@@ -20,10 +20,9 @@ struct GraphicsOptions {
   Resolution startMode{1024, 768};
   std::filesystem::path framesDir;  // frame dumps go here; empty: none
   UINT64 frameIntervalMs = 100;     // at most one frame dump per this much virtual time
-  bool window = false;              // show a window when a display exists
+  bool window = false;              // show a window (InstallGraphics throws when none can open)
   KeyQueue* windowKeys = nullptr;       // where the window's keys go
   PointerSink* windowPointer = nullptr;  // where the window's mouse and touch input goes
-  std::ostream* messages = &std::cerr;   // why the window did not open
 };
 
 class Graphics {

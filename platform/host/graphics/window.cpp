@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/host/core/device_path_util.h"
 #include "platform/host/graphics/window_keys.h"
@@ -17,24 +18,18 @@ INT32 Scaled(float fraction, UINT32 pixels) { return static_cast<INT32>(fraction
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(Platform& platform, const GraphicsOutput& output, EFI_HANDLE pumpHandle,
-                                     KeyQueue* keys, PointerSink* pointer, std::ostream& messages) {
-  if (!DisplayExists()) {
-    messages << "window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); running without a window\n";
-    return nullptr;
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    messages << "window: cannot use the display (" << SDL_GetError() << "); running without a window\n";
-    return nullptr;
-  }
+                                     KeyQueue* keys, PointerSink* pointer) {
+  // A window was asked for: a run without one would wait unseen for input nobody can give.
+  if (!DisplayExists())
+    throw std::runtime_error("--window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("--window: cannot use the display (") + SDL_GetError() + ")");
   std::unique_ptr<Window> window(new Window(platform, output, keys, pointer));
   const Resolution size = output.Current();
   window->window_ = SDL_CreateWindow("Velk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
                                      static_cast<int>(size.height), SDL_WINDOW_RESIZABLE);
   if (window->window_) window->renderer_ = SDL_CreateRenderer(window->window_, -1, 0);
-  if (!window->renderer_) {
-    messages << "window: cannot open a window (" << SDL_GetError() << "); running without a window\n";
-    return nullptr;
-  }
+  if (!window->renderer_) throw std::runtime_error(std::string("--window: cannot open a window (") + SDL_GetError() + ")");
   SDL_StartTextInput();
   window->nextPoll_ = platform.Now();
   window->Refresh();

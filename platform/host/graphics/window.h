@@ -22,10 +22,10 @@ class Window : public IdleSource {
  public:
   static constexpr UINT64 kPollInterval = 16 * 10'000;  // 16 ms
 
-  // Null, after a message to `messages`, when no display exists or the window cannot be
-  // opened: the run then goes on without it. `keys` and `pointer` may be null.
+  // Throws std::runtime_error saying why when no display exists or the window cannot be
+  // opened. `keys` and `pointer` may be null.
   static std::unique_ptr<Window> Open(Platform& platform, const GraphicsOutput& output, EFI_HANDLE pumpHandle,
-                                      KeyQueue* keys, PointerSink* pointer, std::ostream& messages);
+                                      KeyQueue* keys, PointerSink* pointer);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -55,9 +55,22 @@ bool PasswordMeetsPolicy(const std::u16string& password) {
 
 PasswordService::PasswordService(const PasswordServiceOptions& options)
     : writableStatus_(options.writableStatus), iterations_(options.hashIterations), persistent_(options.persistent) {
-  if (persistent_ && Load()) return;
-  for (const auto& [name, password] : options.passwords) committed_[name] = MakeHash(password);
-  if (persistent_) Save();
+  if (!persistent_ || !Load()) {
+    for (const auto& [name, password] : options.passwords) committed_[name] = MakeHash(password);
+    if (persistent_) Save();
+  }
+  PublishDisplay();
+}
+
+// "PwDisplay" tells the Security form which passwords exist (byte 0 the administrator's,
+// byte 1 the power-on one), so that it offers "Create" or "Change"; rebuilt every boot and
+// after every change that takes effect.
+void PasswordService::PublishDisplay() const {
+  const UINT8 display[2] = {static_cast<UINT8>(committed_.count(u"AdminPW") ? 1 : 0),
+                            static_cast<UINT8>(committed_.count(u"PowerOnPW") ? 1 : 0)};
+  Platform::Current().Variables().Set(u"PwDisplay", &PLATFORM_VARIABLE_GUID,
+                                      EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, sizeof(display),
+                                      display);
 }
 
 // The stored set: per password a UINT16 name length, the name, the salt and the digest.
@@ -217,6 +230,7 @@ void PasswordService::Commit(UINT8 mode) {
     }
     ++commits_;
     Save();
+    PublishDisplay();
   } else {
     ++discards_;
   }
@@ -228,6 +242,7 @@ void PasswordService::ClearAll() {
   committed_.clear();
   pending_.clear();
   Save();
+  PublishDisplay();
 }
 
 }  // namespace host

@@ -131,6 +131,7 @@ class PasswordService {
   static std::optional<std::u16string> NameOf(const VOID* record);
   bool Load();
   void Save() const;
+  void PublishDisplay() const;
 
   std::map<std::u16string, Hash> committed_;
   std::map<std::u16string, std::optional<Hash>> pending_;  // nullopt: cleared
