@@ -6,6 +6,7 @@
 #include "lib/mem.h"
 #include "lib/pool.h"
 #include "lib/print.h"
+#include "lib/safe_file_name.h"
 #include "lib/unicode_string.h"
 #include "lib/variables.h"
 #include "velk/platform_variables.h"
@@ -17,9 +18,11 @@ constexpr const CHAR16* kCopyFolder = u"\\EFI\\VELK\\DEVFW\\";
 BOOLEAN CameraImageCopyPath(const FIRMWARE_UPDATE_ENTRY& Entry, CHAR16* Path, UINTN PathCharacters) {
   const UINTN nameLength = AsciiStrnLenS(Entry.FileName, sizeof(Entry.FileName));
   if (nameLength == 0 || nameLength == sizeof(Entry.FileName)) return FALSE;
+  const UINTN folderLength = StrLen(kCopyFolder);
   const UINTN written = UnicodeSPrint(Path, PathCharacters * sizeof(CHAR16), u"%s%a.bin", kCopyFolder, Entry.FileName);
-  // Truncated output would name some other file.
-  return written == StrLen(kCopyFolder) + nameLength + 4;
+  // Truncated output would name some other file; a name with separators, "..", a drive or
+  // control characters would put the copy outside the folder (over a boot loader, say).
+  return written == folderLength + nameLength + 4 && IsSafeFileName(Path + folderLength, nameLength, nameLength);
 }
 
 VOID CameraKeepImageCopy(const EFI_GUID* ImageTypeId, const VOID* Image, UINTN Size) {

@@ -53,6 +53,14 @@ template <typename Node> const Node* As(const EFI_DEVICE_PATH_PROTOCOL* node) {
   return DevicePathNodeLength(node) >= sizeof(Node) ? reinterpret_cast<const Node*>(node) : nullptr;
 }
 
+// Nodes sit at any byte offset and their structures are packed: a GUID field is copied out
+// before anything takes its address as an EFI_GUID.
+EFI_GUID GuidAt(const VOID* node, UINTN offset) {
+  EFI_GUID guid;
+  CopyMem(&guid, static_cast<const UINT8*>(node) + offset, sizeof(guid));
+  return guid;
+}
+
 const UINT8* NodeData(const EFI_DEVICE_PATH_PROTOCOL* node) { return reinterpret_cast<const UINT8*>(node); }
 
 void Generic(TextBuilder& out, const EFI_DEVICE_PATH_PROTOCOL* node) {
@@ -66,7 +74,8 @@ void Generic(TextBuilder& out, const EFI_DEVICE_PATH_PROTOCOL* node) {
 }
 
 void Vendor(TextBuilder& out, const CHAR8* name, const VENDOR_DEVICE_PATH* node) {
-  out.Append("%a(%g", name, &node->Guid);
+  const EFI_GUID guid = GuidAt(node, offsetof(VENDOR_DEVICE_PATH, Guid));
+  out.Append("%a(%g", name, &guid);
   const UINTN length = DevicePathNodeLength(node);
   if (length > sizeof(VENDOR_DEVICE_PATH)) {
     out.Append(",");
@@ -138,7 +147,7 @@ void Ipv4(TextBuilder& out, const IPv4_DEVICE_PATH* node, bool displayOnly) {
   if (!displayOnly) {
     out.Append(",");
     IpProtocol(out, node->Protocol);
-    out.Append(node->StaticIpAddress ? ",Static," : ",DHCP,");
+    out.Append(node->StaticIpAddress != 0 ? ",Static," : ",DHCP,");
     Ipv4Address(out, node->LocalIpAddress);
     out.Append(",");
     Ipv4Address(out, node->GatewayIpAddress);
@@ -211,7 +220,8 @@ void FilePath(TextBuilder& out, const EFI_DEVICE_PATH_PROTOCOL* node) {
 void RamDisk(TextBuilder& out, const MEDIA_RAM_DISK_DEVICE_PATH* node) {
   const UINT64 start = node->StartingAddr[0] | (static_cast<UINT64>(node->StartingAddr[1]) << 32);
   const UINT64 end = node->EndingAddr[0] | (static_cast<UINT64>(node->EndingAddr[1]) << 32);
-  out.Append("RamDisk(0x%lx,0x%lx,%d,%g)", start, end, node->Instance, &node->TypeGuid);
+  const EFI_GUID type = GuidAt(node, offsetof(MEDIA_RAM_DISK_DEVICE_PATH, TypeGuid));
+  out.Append("RamDisk(0x%lx,0x%lx,%d,%g)", start, end, node->Instance, &type);
 }
 
 void NodeText(TextBuilder& out, const EFI_DEVICE_PATH_PROTOCOL* node, bool displayOnly) {
@@ -244,9 +254,15 @@ void NodeText(TextBuilder& out, const EFI_DEVICE_PATH_PROTOCOL* node, bool displ
   } else if (type == MEDIA_DEVICE_PATH && subType == MEDIA_FILEPATH_DP) {
     return FilePath(out, node);
   } else if (type == MEDIA_DEVICE_PATH && subType == MEDIA_PIWG_FW_FILE_DP) {
-    if (auto* fv = As<MEDIA_FW_VOL_FILEPATH_DEVICE_PATH>(node)) return out.Append("FvFile(%g)", &fv->FvFileName);
+    if (auto* fv = As<MEDIA_FW_VOL_FILEPATH_DEVICE_PATH>(node)) {
+      const EFI_GUID file = GuidAt(fv, offsetof(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH, FvFileName));
+      return out.Append("FvFile(%g)", &file);
+    }
   } else if (type == MEDIA_DEVICE_PATH && subType == MEDIA_PIWG_FW_VOL_DP) {
-    if (auto* fv = As<MEDIA_FW_VOL_DEVICE_PATH>(node)) return out.Append("Fv(%g)", &fv->FvName);
+    if (auto* fv = As<MEDIA_FW_VOL_DEVICE_PATH>(node)) {
+      const EFI_GUID volume = GuidAt(fv, offsetof(MEDIA_FW_VOL_DEVICE_PATH, FvName));
+      return out.Append("Fv(%g)", &volume);
+    }
   } else if (type == MEDIA_DEVICE_PATH && subType == MEDIA_RAM_DISK_DP) {
     if (auto* disk = As<MEDIA_RAM_DISK_DEVICE_PATH>(node)) return RamDisk(out, disk);
   } else if (type == BBS_DEVICE_PATH && subType == BBS_BBS_DP) {

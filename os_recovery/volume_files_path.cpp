@@ -1,6 +1,7 @@
 // Manifest paths: the component-wise overlap test (protected path, keep lists) and the
 // check that keeps a path from outside inside its volume.
 #include "lib/pool.h"
+#include "lib/safe_file_name.h"
 #include "lib/unicode_string.h"
 #include "os_recovery/volume_files.h"
 
@@ -30,27 +31,8 @@ BOOLEAN RecoveryPathOverlaps(const CHAR16* Path, const CHAR16* Reference) {
 }
 
 EFI_STATUS CheckRecoveryPath(const CHAR16* Path) {
-  if (Path == nullptr || StrnLenS(Path, RECOVERY_MAX_PATH_LENGTH + 1) > RECOVERY_MAX_PATH_LENGTH) {
-    return EFI_SECURITY_VIOLATION;
-  }
-  const CHAR16* p = Path;
-  if (IsSeparator(*p)) ++p;
-  if (*p == 0) return EFI_SECURITY_VIOLATION;
-  while (true) {
-    const CHAR16* start = p;
-    while (*p != 0 && !IsSeparator(*p)) {
-      // Manifests are ASCII; anything else could fold onto another name on some file system.
-      if (*p < 0x20 || *p >= 0x7F || *p == u':') return EFI_SECURITY_VIOLATION;
-      ++p;
-    }
-    const UINTN length = static_cast<UINTN>(p - start);
-    // Empty, ".", ".." and names the file system would silently trim ("devfw." is "devfw").
-    if (length == 0 || length > RECOVERY_MAX_COMPONENT_LENGTH) return EFI_SECURITY_VIOLATION;
-    if (p[-1] == u'.' || p[-1] == u' ') return EFI_SECURITY_VIOLATION;
-    if (*p == 0) return EFI_SUCCESS;
-    ++p;
-    if (*p == 0) return EFI_SECURITY_VIOLATION;  // a trailing separator names no file
-  }
+  return IsSafeRelativePath(Path, RECOVERY_MAX_PATH_LENGTH, RECOVERY_MAX_COMPONENT_LENGTH) ? EFI_SUCCESS
+                                                                                          : EFI_SECURITY_VIOLATION;
 }
 
 EFI_STATUS MakeVolumePath(const CHAR16* Path, CHAR16** VolumePath) {

@@ -97,6 +97,7 @@ struct UI_SCREEN_TAB {
   UI_BITMAP CurrentImage;
   UI_BITMAP HoverImage;
   UI_BITMAP HitMap;
+  UINT32 HitId;  // released with the tab
 };
 
 struct UI_SCREEN {

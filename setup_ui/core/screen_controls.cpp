@@ -118,6 +118,8 @@ EFI_STATUS UiInitControl(UI_SCREEN_CONTROL* Control, UINT32 Column, UINT32 Row, 
 }
 
 VOID UiFreeControl(UI_SCREEN_CONTROL* Control) {
+  UiReleaseHitTarget(UiHitId(Control->HitCode));
+  Control->HitCode = 0;
   UiFreeBitmap(&Control->NormalImage);
   UiFreeBitmap(&Control->HoverImage);
   UiFreeBitmap(&Control->HitMap);

@@ -60,10 +60,10 @@ EFI_STATUS MakeTab(UI_SCREEN* screen, UI_SCREEN_TAB* tab, TabTitles* titles, UIN
   UiFillRect(&current, 0, 0, current.Height, 1, UI_COLOUR_WHITE);
   UiFillRect(&current, 0, current.Width - 1, current.Height, 1, UI_COLOUR_WHITE);
 
-  const UINT32 id = UiRegisterHitTarget(tab);
+  tab->HitId = UiRegisterHitTarget(tab);
   status = UiAllocateBitmap(&tab->HitMap, tab->NormalImage.Height, width);
   if (EFI_ERROR(status)) return status;
-  UiFillRect(&tab->HitMap, 0, 0, tab->HitMap.Height, width, UiHitCode(id, UI_HIT_PART_TAB));
+  UiFillRect(&tab->HitMap, 0, 0, tab->HitMap.Height, width, UiHitCode(tab->HitId, UI_HIT_PART_TAB));
   return EFI_SUCCESS;
 }
 
@@ -105,6 +105,7 @@ EFI_STATUS UiBuildTabs(UI_SCREEN* Screen) {
 VOID UiFreeTabs(UI_SCREEN* Screen) {
   for (UINT32 i = 0; i < Screen->TabCount; ++i) {
     UI_SCREEN_TAB& tab = Screen->Tabs[i];
+    UiReleaseHitTarget(tab.HitId);
     UI_BITMAP* const bitmaps[] = {&tab.NormalImage, &tab.CurrentImage, &tab.HoverImage, &tab.HitMap};
     for (UI_BITMAP* bitmap : bitmaps) UiFreeBitmap(bitmap);
   }

@@ -143,6 +143,7 @@ VOID EFIAPI DestroyCheckBox(UI_STATEMENT* Statement) {
   UiResetText(&checkBox->Prompt);
   FreePool(checkBox->Prompt.Text);
   FreePool(checkBox->HelpText);
+  UiReleaseStatementHitId(&checkBox->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(checkBox);
 }

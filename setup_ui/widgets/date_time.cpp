@@ -208,6 +208,7 @@ VOID EFIAPI DestroyDateTime(UI_STATEMENT* Statement) {
   UI_DATE_TIME* dateTime = AsDateTime(Statement);
   UiResetText(&dateTime->Prompt);
   FreePool(dateTime->Prompt.Text);
+  UiReleaseStatementHitId(&dateTime->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(dateTime);
 }

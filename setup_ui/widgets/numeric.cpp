@@ -112,9 +112,9 @@ EFI_STATUS EFIAPI CreateNumeric(UI_STATEMENT** Statement, const UINT8* Opcode, E
   if (numeric->Step == 0) numeric->Step = 1;
   const UINT8* next = Opcode + length;
   constexpr UINT8 kDefaultValue = 5;
-  const UINT8 nextLength = next[1] & EFI_IFR_LENGTH_MASK;
-  if (next[0] == EFI_IFR_DEFAULT_OP && nextLength > kDefaultValue) {
-    const UINT8 available = static_cast<UINT8>(nextLength - kDefaultValue);
+  // The opcode first: the one-byte end-of-form marker may follow, and it has no length.
+  if (next[0] == EFI_IFR_DEFAULT_OP && (next[1] & EFI_IFR_LENGTH_MASK) > kDefaultValue) {
+    const UINT8 available = static_cast<UINT8>((next[1] & EFI_IFR_LENGTH_MASK) - kDefaultValue);
     numeric->Default = ReadOpcodeValue(next + kDefaultValue, available < 8 ? available : 8);
   }
   numeric->HiiHandle = HiiHandle;
@@ -129,6 +129,7 @@ VOID EFIAPI DestroyNumeric(UI_STATEMENT* Statement) {
   UiResetText(&numeric->ValueText);
   FreePool(numeric->ValueText.Text);
   FreePool(numeric->HelpText);
+  UiReleaseStatementHitId(&numeric->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(numeric);
 }

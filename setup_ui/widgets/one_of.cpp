@@ -172,6 +172,7 @@ VOID EFIAPI DestroyOneOf(UI_STATEMENT* Statement) {
   FreePool(oneOf->Prompt.Text);
   FreePool(oneOf->HelpText);
   FreePool(oneOf->Options);
+  UiReleaseStatementHitId(&oneOf->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(oneOf);
 }

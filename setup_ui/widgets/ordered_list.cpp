@@ -224,6 +224,7 @@ VOID EFIAPI DestroyOrderedList(UI_STATEMENT* Statement) {
   FreePool(list->SavedSequence);
   UiResetText(&list->Prompt);
   FreePool(list->Prompt.Text);
+  UiReleaseStatementHitId(&list->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(list);
 }

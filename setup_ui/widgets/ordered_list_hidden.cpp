@@ -47,8 +47,10 @@ BOOLEAN UiMarkHiddenItems(UI_ORDERED_LIST* List) {
   UINT32 next = 0;         // the next item in option order
   const UINT8* at = List->Opcode + (List->Opcode[1] & EFI_IFR_LENGTH_MASK);
   while (next < List->OptionCount) {
+    // The end-of-form marker is one byte: no length to read after it.
+    if (at[0] == UI_OP_END_OPTIONS || at[0] == UI_OP_END_FORM) break;
     const UINT8 length = at[1] & EFI_IFR_LENGTH_MASK;
-    if (at[0] == UI_OP_END_OPTIONS || at[0] == UI_OP_END_FORM || length == 0) break;
+    if (length == 0) break;
     UINT32 step = length;
     if (at == OptionOpcode(List->Options[next])) {
       mark(List->Options[next++], hidingDepth != 0);

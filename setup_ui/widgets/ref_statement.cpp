@@ -89,6 +89,7 @@ VOID EFIAPI DestroyRef(UI_STATEMENT* Statement) {
   UiResetText(&ref->Prompt);
   FreePool(ref->Prompt.Text);
   FreePool(ref->HelpText);
+  UiReleaseStatementHitId(&ref->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(ref);
 }

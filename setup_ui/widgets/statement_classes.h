@@ -35,6 +35,8 @@ VOID UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text)
 
 // The statement's hit id, registered on the first call; 0 when the registry is full.
 UINT32 UiStatementHitId(UI_STATEMENT* Statement, UINT32* HitId);
+// Gives the statement's hit id back (its class's Destroy calls it) and clears it.
+VOID UiReleaseStatementHitId(UINT32* HitId);
 
 // Width of every statement bitmap: the screen's content width.
 UINT32 UiStatementWidth();

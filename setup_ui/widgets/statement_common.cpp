@@ -65,6 +65,11 @@ UINT32 UiStatementHitId(UI_STATEMENT* Statement, UINT32* HitId) {
   return *HitId;
 }
 
+VOID UiReleaseStatementHitId(UINT32* HitId) {
+  UiReleaseHitTarget(*HitId);
+  *HitId = 0;
+}
+
 UINT32 UiStatementWidth() { return mScreen != nullptr ? mScreen->ContentRect.Width : UI_CONTENT_RECT.Width; }
 
 BOOLEAN UiIsBlank(const CHAR16* Text) {

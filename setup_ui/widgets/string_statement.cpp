@@ -142,6 +142,7 @@ VOID EFIAPI DestroyString(UI_STATEMENT* Statement) {
   FreePool(string->HelpText);
   FreePool(string->EditBuffer);
   FreePool(string->ShownText);
+  UiReleaseStatementHitId(&string->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(string);
 }

@@ -49,6 +49,7 @@ VOID EFIAPI DestroyText(UI_STATEMENT* Statement) {
   FreePool(text->Prompt.Text);
   FreePool(text->TextTwo.Text);
   FreePool(text->HelpText);
+  UiReleaseStatementHitId(&text->HitId);
   UiReleaseStatementHeader(Statement);
   FreePool(text);
 }

@@ -374,6 +374,30 @@ TEST(CameraUpdateHandler, KeepsACopyWhenTheUpdateListAsksForIt) {
   EXPECT_TRUE(CameraImageCopyPath(mine, path, 96));
 }
 
+// The file name comes from a platform variable: one that would leave the copy folder is
+// refused, and as with any failure to keep a copy the update itself goes on.
+TEST(CameraUpdateHandler, KeepsNoCopyUnderAFileNameThatLeavesTheFolder) {
+  const char* const names[] = {"..\\..\\BOOT\\BOOTX64", "..", ".", "a/b", "a\\b", "C:cam", "cam\x01", "cam.", "cam "};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    FIRMWARE_UPDATE_ENTRY entry{SUNPLUS_IMAGE1_GUID, {}, FIRMWARE_UPDATE_KEEP_COPY, {}, {}};
+    std::memcpy(entry.FileName, name, std::strlen(name) + 1);
+    CHAR16 path[96];
+    EXPECT_FALSE(CameraImageCopyPath(entry, path, 96));
+  }
+
+  auto camera = SunplusWith(0x80, ClassHImage(kVid, kPid, 0x0100));
+  UpdateBoot run(camera);
+  std::vector<UINT8> list(16 + 172, 0);
+  list[0] = 1;
+  FIRMWARE_UPDATE_ENTRY escape{SUNPLUS_IMAGE1_GUID, {}, FIRMWARE_UPDATE_KEEP_COPY, {}, "..\\..\\BOOT\\BOOTX64"};
+  std::memcpy(&list[16], &escape, sizeof(escape));
+  run.boot.SetVariable(u"FirmwareUpdate", list);
+  EXPECT_EQ(run.Update(Wrapped(SUNPLUS_IMAGE1_GUID, 0x0200, ClassHImage(kVid, kPid, 0x0200))), EFI_SUCCESS);
+  EXPECT_TRUE(run.boot.cameras->savedFiles.empty());
+  EXPECT_GT(camera->flashWrites, 0u) << "the camera is still updated";
+}
+
 TEST(RealtekUpdate, ProgramsThroughTheFirmwareManagementDriver) {
   auto camera = MakeRealtek(0x0105, 1);
   UpdateBoot run(camera);

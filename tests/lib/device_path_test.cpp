@@ -137,6 +137,31 @@ TEST(DevicePath, ToText) {
   EXPECT_EQ(firmware.OutstandingAllocations(), 0u);
 }
 
+// Load options as they come from a variable: attributes, path length, an empty description
+// and the path at byte 8. A flag byte may hold any value, and a node after one of odd length
+// lies at an odd address: both are read as the bytes they are.
+TEST(DevicePath, ToTextReadsNodesFromOutsideAsBytes) {
+  fake::Firmware firmware;
+  struct Row {
+    const char* loadOption;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {"010000001f000000030c1b0000000000000000000000000000000200000000000000007fff0400",
+       u"IPv4(0.0.0.0,0x0,Static,0.0.0.0,0.0.0.0,0.0.0.0)"},
+      {"010000001d000000018005000001041400000102030405060708090a0b0c0d0e0f7fff0400",
+       u"Path(1,128,00)/VenHw(03020100-0504-0706-0809-0A0B0C0D0E0F)"},
+  };
+  for (const Row& row : rows) {
+    Bytes option;
+    for (const char* at = row.loadOption; at[0] != 0 && at[1] != 0; at += 2) {
+      option.push_back(static_cast<uint8_t>(std::stoul(std::string(at, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(Text(Bytes(option.begin() + 8, option.end())), row.expected) << row.loadOption;
+  }
+  EXPECT_EQ(firmware.OutstandingAllocations(), 0u);
+}
+
 TEST(DevicePath, MalformedPathsAreRefused) {
   fake::Firmware firmware;
   const Bytes shortNode = {HARDWARE_DEVICE_PATH, HW_PCI_DP, 2, 0, 0x7F, 0xFF, 4, 0};

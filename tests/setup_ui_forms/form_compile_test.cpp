@@ -1,7 +1,10 @@
 // Compiling FORMS packages into statement streams and question tables.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ifr_package.h"
@@ -41,6 +44,26 @@ class FormCompileTest : public ::testing::Test {
 
   std::unique_ptr<host::Platform> platform;
   UI_FORM_SET* formSet = nullptr;
+};
+
+// Bytes placed so that they end where an unreadable page begins: reading one byte past
+// them faults at once, sanitizer or not.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(const std::vector<UINT8>& bytes) : page_(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+    base_ = static_cast<UINT8*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(base_, MAP_FAILED);
+    EXPECT_EQ(mprotect(base_ + page_, page_, PROT_NONE), 0);
+    data_ = base_ + page_ - bytes.size();
+    std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedBytes() { munmap(base_, 2 * page_); }
+  UINT8* Data() const { return data_; }
+
+ private:
+  size_t page_;
+  UINT8* base_ = nullptr;
+  UINT8* data_ = nullptr;
 };
 
 // FORM id 1 with one subtitle, closed.
@@ -199,6 +222,34 @@ TEST_F(FormCompileTest, RefreshListTakesMarkedStatementsAndGraphicsModeTimes) {
     }
     FreePool(form.RefreshList);
   }
+}
+
+// A question that looks for its DEFAULT after itself must not read the length of the
+// one-byte end-of-form marker: a NUMERIC without a DEFAULT as the form's last statement
+// (FORM, NUMERIC with scope, END, END).
+TEST_F(FormCompileTest, LastNumericWithoutDefaultReadsNothingPastTheStream) {
+  const char* const ifr = "018601000200079103000000050000000000000000090129022902";
+  std::vector<UINT8> package(sizeof(EFI_HII_PACKAGE_HEADER));
+  for (const char* at = ifr; at[0] != 0 && at[1] != 0; at += 2) {
+    package.push_back(static_cast<UINT8>(std::stoul(std::string(at, 2), nullptr, 16)));
+  }
+  const UINT32 header = static_cast<UINT32>(package.size()) | (UINT32{EFI_HII_PACKAGE_FORMS} << 24);
+  std::memcpy(package.data(), &header, sizeof(header));
+  ASSERT_EQ(Compile(package), EFI_SUCCESS);
+  ASSERT_EQ(formSet->FormCount, 1);
+  UI_FORM* form = formSet->Forms[0];
+  ASSERT_EQ(Stream(0).back(), UI_OP_END_FORM);
+
+  GuardedBytes guarded(Stream(0));
+  UINT8* own = form->Stream;
+  form->Stream = guarded.Data();
+  const EFI_STATUS status = UiBuildStatementList(form);
+  const UINT32 count = form->StatementCount;
+  const UINT8 last = count > 0 ? form->Statements[count - 1]->Opcode : 0;
+  UiReleaseStatements(form);
+  form->Stream = own;
+  EXPECT_EQ(status, EFI_SUCCESS);
+  EXPECT_EQ(last, EFI_IFR_NUMERIC_OP);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-// The hit-target registry: ids in order, lookups across page boundaries.
+// The hit-target registry: ids in order, lookups across page boundaries, released ids
+// handed out again.
+#include <vector>
+
 #include "screen_test_env.h"
 #include "setup_ui/core/hit_targets.h"
 
@@ -36,6 +39,42 @@ TEST_F(HitTargetsTest, FreeingStartsAgainAtOneWithoutLeaks) {
   UiFreeHitTargets();
   EXPECT_EQ(OutstandingPool(), before);
   EXPECT_EQ(UiRegisterHitTarget(&object), 1u);
+}
+
+// A setup left open on a form that rebuilds itself: every rebuild releases the ids of the
+// statements it drops and registers the new ones. Ids stay nonzero and unique among the
+// live objects, and the registry keeps the size of one rebuild.
+TEST_F(HitTargetsTest, RebuildsReuseReleasedIdsForALongSession) {
+  constexpr UINT32 kControls = 8;      // live for the whole session
+  constexpr UINT32 kStatements = 256;  // one form's statements, built again every round
+  constexpr UINT32 kRebuilds = 100000;
+  std::vector<int> controls(kControls), statements(kStatements);
+  for (int& control : controls) ASSERT_NE(UiRegisterHitTarget(&control), 0u);
+  std::vector<UINT32> ids(kStatements);
+  std::vector<UINT32> owner(kControls + kStatements + 1, 0);  // round + 1 that used each id
+  size_t pool = 0;
+  for (UINT32 round = 0; round < kRebuilds; ++round) {
+    for (UINT32 i = 0; i < kStatements; ++i) {
+      ids[i] = UiRegisterHitTarget(&statements[i]);
+      ASSERT_NE(ids[i], 0u) << "round " << round;
+      ASSERT_LE(ids[i], kControls + kStatements) << "round " << round;
+      ASSERT_NE(owner[ids[i]], round + 1) << "id " << ids[i] << " given twice in round " << round;
+      owner[ids[i]] = round + 1;
+    }
+    for (UINT32 i = 0; i < kStatements; i += 37) ASSERT_EQ(UiLookupHitTarget(ids[i]), &statements[i]);
+    for (UINT32 id : ids) UiReleaseHitTarget(id);
+    if (round == 0) pool = OutstandingPool();
+  }
+  EXPECT_EQ(OutstandingPool(), pool) << "no growth after the first rebuild";
+  EXPECT_EQ(UiLookupHitTarget(ids[0]), nullptr) << "a released id finds nothing";
+  for (UINT32 i = 0; i < kControls; ++i) EXPECT_EQ(UiLookupHitTarget(i + 1), &controls[i]);
+  // Releasing again, or an id never handed out, changes nothing.
+  UiReleaseHitTarget(ids.back());
+  UiReleaseHitTarget(0);
+  UiReleaseHitTarget(0x123456);
+  int late;
+  EXPECT_EQ(UiRegisterHitTarget(&late), ids.back()) << "the last released id comes back first";
+  EXPECT_NE(UiRegisterHitTarget(&late), ids.back()) << "and only once";
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The class table, statement information for filters and the visibility rule.
 #include <cstring>
+#include <set>
 
 #include "lib/globals.h"
 #include "lib/pool.h"
+#include "setup_ui/core/hit_targets.h"
+#include "setup_ui/draw/bitmap.h"
 #include "setup_ui/draw/pointer.h"
 #include "setup_ui/widgets/form_layout.h"
+#include "setup_ui/widgets/form_statements.h"
 #include "statement_env.h"
 #include "uefi/ifr.h"
 
@@ -183,6 +187,41 @@ TEST_F(StatementClassTest, FilterGreysASelectableQuestion) {
   UiForgetStatementFilters();
   gBS->UninstallProtocolInterface(greyingHandle, &STATEMENT_FILTER_PROTOCOL_GUID, &greying);
   gBS->UninstallProtocolInterface(failingHandle, &STATEMENT_FILTER_PROTOCOL_GUID, &failing);
+}
+
+// The hit id of a rendered statement, read from its hit map; 0 when it has none.
+UINT32 HitIdOf(const UI_STATEMENT* statement) {
+  const UI_BITMAP& hits = statement->HitMap;
+  for (UINTN i = 0; hits.Pixels != nullptr && i < UINTN{hits.Width} * hits.Height; ++i) {
+    if (UiPixelValue(hits.Pixels[i]) != 0) return UiHitId(UiPixelValue(hits.Pixels[i]));
+  }
+  return 0;
+}
+
+// A form built again and again (a form set reloaded while setup stays open) gives its
+// statements' ids back with them: the new statements take the same ids, never more.
+TEST_F(StatementClassTest, RebuiltFormsReuseTheirStatementsHitIds) {
+  UI_FORM* form = MainForm(1);
+  ASSERT_NE(form, nullptr);
+  std::set<UINT32> first;
+  for (int round = 0; round < 50; ++round) {
+    std::set<UINT32> ids;
+    UINT32 withIds = 0;
+    for (UINT32 i = 0; i < form->StatementCount; ++i) {
+      const UINT32 id = HitIdOf(form->Statements[i]);
+      if (id == 0) continue;
+      ++withIds;
+      ids.insert(id);
+      EXPECT_EQ(UiLookupHitTarget(id), form->Statements[i]) << "round " << round;
+    }
+    ASSERT_GT(withIds, 0u);
+    EXPECT_EQ(ids.size(), withIds) << "ids are unique among the live statements";
+    if (round == 0) first = ids;
+    EXPECT_EQ(ids, first) << "round " << round;
+    UiReleaseStatements(form);
+    ASSERT_EQ(UiBuildStatementList(form), EFI_SUCCESS);
+    ASSERT_EQ(UiLayoutForm(form), EFI_SUCCESS);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/variables/guid_parse.h"
+#include "platform/host/variables/variable_file.h"
 
 namespace {
 
@@ -242,6 +243,60 @@ TEST(VariableStore, DamagedStateFileIsReportedNotHalfRead) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("variables.bin"), std::string::npos) << e.what();
   }
+}
+
+// The state file is read back only as far as SetVariable would have written it: a record
+// Set refuses means the file was not written by the store, and it is refused whole.
+TEST(VariableStore, StateFileHoldsOnlyVariablesSetWouldStore) {
+  constexpr UINT64 kNameBytes = 5 * sizeof(CHAR16);  // "Name" and its terminator
+  const UINT64 largest = host::VariableStore::kMaxVariableSize - kNameBytes;
+  const struct {
+    const char* name;
+    std::u16string varName;
+    UINT32 attrs;
+    UINT64 dataSize;
+    bool loads;
+  } cases[] = {
+      {"a plain variable", u"Name", kNvBsRt, 3, true},
+      {"the largest variable", u"Name", kNvBsRt, largest, true},
+      {"one byte more", u"Name", kNvBsRt, largest + 1, false},
+      {"NUL inside the name", std::u16string(u"Na\0me", 5), kNvBsRt, 3, false},
+      {"attributes 0", u"Name", 0, 3, false},
+      {"all attribute bits", u"Name", 0xFFFFFFFF, 3, false},
+      {"runtime access without boot services", u"Name",
+       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_RUNTIME_ACCESS, 3, false},
+      {"append write", u"Name", kNvBsRt | EFI_VARIABLE_APPEND_WRITE, 3, false},
+      {"volatile", u"Name", kBsRt, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    host::VariableRecord record{c.varName, kVendor, c.attrs, std::vector<UINT8>(c.dataSize, 0x5A)};
+    ASSERT_TRUE(host::WriteVariableFile(dir.path() / "variables.bin", {&record}));
+    if (c.loads) {
+      host::VariableStore store(dir.path());
+      const host::VariableRecord* loaded = store.Find(c.varName, kVendor);
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_EQ(loaded->data.size(), c.dataSize);
+      continue;
+    }
+    try {
+      host::VariableStore store(dir.path());
+      ADD_FAILURE() << "the file was accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("variables.bin is damaged"), std::string::npos) << e.what();
+    }
+  }
+
+  // Together the variables must fit the store, as Set keeps them to its capacity.
+  TempDir dir;
+  std::vector<host::VariableRecord> records;
+  for (char16_t c = u'A'; c < u'A' + 18; ++c)
+    records.push_back({std::u16string(1, c), kVendor, kNvBsRt, std::vector<UINT8>(60 * 1024, 1)});
+  std::vector<const host::VariableRecord*> pointers;
+  for (const host::VariableRecord& r : records) pointers.push_back(&r);
+  ASSERT_TRUE(host::WriteVariableFile(dir.path() / "variables.bin", pointers));
+  EXPECT_THROW(host::VariableStore{dir.path()}, std::runtime_error);
 }
 
 TEST(VariableStore, FailedWriteReportsDeviceErrorAndChangesNothing) {

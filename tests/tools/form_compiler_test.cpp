@@ -361,6 +361,49 @@ TEST(FormCompiler, ErrorsStopWithFileAndLine) {
   }
 }
 
+// Sources nested far beyond any real form set end with an error at their line, not with
+// the compiler's stack exhausted.
+TEST(FormCompiler, DeepNestingIsAnErrorAtItsLine) {
+  constexpr int kDeep = 100000;
+  std::string parentheses = "\nsuppressif ";
+  for (int i = 0; i < kDeep; ++i) parentheses += "(";
+  parentheses += "TRUE";
+  for (int i = 0; i < kDeep; ++i) parentheses += ")";
+  parentheses += "; subtitle text = STRING_TOKEN(STR_P); endif;";
+  std::string nots = "\nsuppressif ";
+  for (int i = 0; i < kDeep; ++i) nots += "NOT ";
+  nots += "TRUE; subtitle text = STRING_TOKEN(STR_P); endif;";
+  std::string conditions = "\n";
+  for (int i = 0; i < kDeep; ++i) conditions += "suppressif TRUE;\n";
+  const struct {
+    const char* name;
+    const std::string& body;
+    const char* message;
+  } cases[] = {
+      {"parentheses", parentheses, "expression nested deeper than 256 levels"},
+      {"unary operators", nots, "expression nested deeper than 256 levels"},
+      {"conditions", conditions, "conditions nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Compile(c.body);
+      ADD_FAILURE() << "no error";
+    } catch (const SourceError& e) {
+      EXPECT_EQ(e.file(), "test.vfr");
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      // The expressions stand on the body's second line; the 65th condition on its 66th.
+      EXPECT_EQ(e.line(), kPrologueLines + (c.body == conditions ? 66 : 2)) << e.what();
+    }
+  }
+  // As deep as allowed still compiles.
+  std::string allowed = "suppressif ";
+  for (int i = 0; i < 255; ++i) allowed += "(";
+  allowed += "TRUE";
+  for (int i = 0; i < 255; ++i) allowed += ")";
+  EXPECT_NO_THROW(Compile(allowed + "; subtitle text = STRING_TOKEN(STR_P); endif;"));
+}
+
 TEST(FormCompiler, UnterminatedFormReportsItsOpeningLine) {
   try {
     CompileFormSet("open.vfr", std::string(kPrologue) + "subtitle text = STRING_TOKEN(STR_P);\n", TestStrings());

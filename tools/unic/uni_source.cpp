@@ -63,6 +63,9 @@ class Scanner {
         if (c == '"') break;
         if (c == '\\') c = Escape();
         if (c > 0xFFFF) Fail("character U+" + Hex(c) + " is outside UCS-2");
+        // A string block ends at its first NUL: one inside would leave the rest of the text
+        // as a block of no known kind, and the whole package refused.
+        if (c == 0) Fail("NUL character inside a string");
         out.push_back(static_cast<char16_t>(c));
       }
     }

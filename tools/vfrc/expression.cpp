@@ -64,6 +64,12 @@ std::string QuestionKeyForStorage(const StorageRef& ref) {
 }
 std::string QuestionKeyForName(const std::string& name) { return "name:" + name; }
 
+ExpressionParser::Nesting::Nesting(ExpressionParser& parser) : parser_(parser) {
+  if (++parser_.depth_ <= kMaxExpressionDepth) return;
+  --parser_.depth_;
+  parser_.in_.Fail("expression nested deeper than " + std::to_string(kMaxExpressionDepth) + " levels");
+}
+
 std::vector<IfrOpcode> ExpressionParser::Parse() {
   std::vector<IfrOpcode> out;
   Or(out);
@@ -104,6 +110,7 @@ void ExpressionParser::BinaryLevel(std::vector<IfrOpcode>& out, int level) {
 }
 
 void ExpressionParser::Unary(std::vector<IfrOpcode>& out) {
+  const Nesting level(*this);
   if (AcceptWord(in_, "not") || in_.Accept("!")) {
     Unary(out);
     out.emplace_back(EFI_IFR_NOT_OP);

@@ -28,10 +28,27 @@ class ExpressionParser {
   // A question operand: Store.Field or a question name; fills the id or a fixup.
   void QuestionOperand(IfrOpcode& op);
 
+  // Counts one level of nesting while alive; a source nested deeper than
+  // kMaxExpressionDepth is an error at its line instead of exhausting the stack.
+  class Nesting {
+   public:
+    explicit Nesting(ExpressionParser& parser);
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    ExpressionParser& parser_;
+  };
+
   TokenStream& in_;
   const StorageLayout& layout_;
   const StringIds& strings_;
+  int depth_ = 0;
 };
+
+// Parentheses, match(...) and unary operators nest at most this deep in one expression.
+constexpr int kMaxExpressionDepth = 256;
 
 // Puts a multi-opcode expression in a scope opened by its first opcode and closed by an END
 // right after its last one; a single opcode stays as it is.

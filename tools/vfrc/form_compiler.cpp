@@ -444,6 +444,10 @@ class Compiler {
     uint8_t opcode = kw.text == "suppressif" ? EFI_IFR_SUPPRESS_IF_OP
                      : kw.text == "grayoutif" ? EFI_IFR_GRAY_OUT_IF_OP
                                               : EFI_IFR_DISABLE_IF_OP;
+    // Conditions nest by recursion: a source nested beyond reason is an error, not a crash.
+    if (conditionDepth_ == kMaxConditionDepth)
+      TokenStream::FailAt(kw, "conditions nested deeper than " + std::to_string(kMaxConditionDepth) + " levels");
+    ++conditionDepth_;
     std::vector<IfrOpcode> expression = WrapExpression(ExpressionParser(in_, layout_, strings_).Parse());
     in_.Expect(";");
     Emit(IfrOpcode(opcode).Scoped());
@@ -457,6 +461,7 @@ class Compiler {
       if (!item()) in_.Fail("unexpected '" + in_.Peek().text + "' in " + kw.text);
     }
     EmitEnd();
+    --conditionDepth_;
   }
 
   bool Statement() {
@@ -733,6 +738,8 @@ class Compiler {
   const StringIds& strings_;
   StorageLayout layout_;
   bool packed_ = false;
+  static constexpr int kMaxConditionDepth = 64;
+  int conditionDepth_ = 0;  // suppressif/grayoutif/disableif open around the current item
   ByteBuffer out_;
   std::vector<QuestionFixup> fixups_;
   std::vector<Question> questions_;

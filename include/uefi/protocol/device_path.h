@@ -112,7 +112,7 @@ struct IPv4_DEVICE_PATH {
   UINT16 LocalPort;
   UINT16 RemotePort;
   UINT16 Protocol;
-  BOOLEAN StaticIpAddress;
+  UINT8 StaticIpAddress;  // a byte from outside: nonzero means static, any value may come
   EFI_IPv4_ADDRESS GatewayIpAddress;
   EFI_IPv4_ADDRESS SubnetMask;
 };

@@ -30,6 +30,12 @@ void PutU16(std::vector<UINT8>& out, UINT16 v) {
   out.push_back(static_cast<UINT8>(v >> 8));
 }
 
+std::string Hex(UINT32 v) {
+  char text[9];
+  std::snprintf(text, sizeof(text), "%X", v);
+  return text;
+}
+
 class Reader {
  public:
   Reader(const std::vector<UINT8>& bytes, size_t end, const std::filesystem::path& file)
@@ -95,6 +101,7 @@ std::vector<VariableRecord> ReadVariableFile(const std::filesystem::path& file) 
     throw std::runtime_error("variable file " + file.string() + " has unsupported version " + std::to_string(version));
   const UINT32 count = r.U32();
   std::vector<VariableRecord> records;
+  UINT64 used = 0;  // as the store counts it against its capacity
   for (UINT32 i = 0; i < count; ++i) {
     VariableRecord rec;
     rec.attributes = r.U32();
@@ -107,6 +114,13 @@ std::vector<VariableRecord> ReadVariableFile(const std::filesystem::path& file) 
     if (nameChars == 0) r.Fail("empty variable name");
     if (static_cast<UINT64>(nameChars) * 2 + dataSize > r.Remaining()) r.Fail("record larger than the file");
     for (UINT32 c = 0; c < nameChars; ++c) rec.name.push_back(static_cast<char16_t>(r.U16()));
+    // Only what SetVariable itself would have stored: the file is written by no one else.
+    if (EFI_ERROR(VariableStore::CheckStoredVariable(rec.name, rec.attributes, dataSize)) ||
+        (rec.attributes & EFI_VARIABLE_NON_VOLATILE) == 0)
+      r.Fail("record " + std::to_string(i) + " (attributes 0x" + Hex(rec.attributes) + ", " + std::to_string(nameChars) +
+             " name characters, " + std::to_string(dataSize) + " data bytes) is not a variable SetVariable stores");
+    used += (static_cast<UINT64>(nameChars) + 1) * sizeof(CHAR16) + dataSize;
+    if (used > VariableStore::kNonVolatileCapacity) r.Fail("more variables than the store holds");
     rec.data.resize(dataSize);
     r.Bytes(rec.data.data(), dataSize, "data");
     records.push_back(std::move(rec));

@@ -43,6 +43,15 @@ EFI_STATUS CheckAttributes(UINT32 attrs) {
 
 }  // namespace
 
+EFI_STATUS VariableStore::CheckStoredVariable(const std::u16string& name, UINT32 attrs, UINT64 dataSize) {
+  if (name.empty() || name.find(u'\0') != std::u16string::npos) return EFI_INVALID_PARAMETER;
+  if (attrs & EFI_VARIABLE_APPEND_WRITE) return EFI_INVALID_PARAMETER;  // a way of writing, never stored
+  if (EFI_STATUS s = CheckAttributes(attrs); EFI_ERROR(s)) return s;
+  if ((attrs & kAccessBits) == 0) return EFI_INVALID_PARAMETER;  // such a write deletes
+  if ((name.size() + 1) * sizeof(CHAR16) + dataSize > kMaxVariableSize) return EFI_INVALID_PARAMETER;
+  return EFI_SUCCESS;
+}
+
 VariableStore::VariableStore(std::filesystem::path stateDir) : stateDir_(std::move(stateDir)) {
   if (stateDir_.empty()) return;
   for (VariableRecord& rec : ReadVariableFile(StateFile())) {
@@ -137,8 +146,8 @@ EFI_STATUS VariableStore::Set(const CHAR16* name, const EFI_GUID* guid, UINT32 a
 
   const UINT64 oldFootprint = exists ? FootprintOf(it->second) : 0;
   const UINT64 oldData = exists && append ? it->second.data.size() : 0;
+  if (EFI_STATUS s = CheckStoredVariable(varName, stored, oldData + size); EFI_ERROR(s)) return s;
   const UINT64 newFootprint = (varName.size() + 1) * sizeof(CHAR16) + oldData + size;
-  if (newFootprint > kMaxVariableSize) return EFI_INVALID_PARAMETER;
   const UINT64 capacity = IsNonVolatile(stored) ? kNonVolatileCapacity : kVolatileCapacity;
   if (UsedBytes(IsNonVolatile(stored)) - oldFootprint + newFootprint > capacity) return EFI_OUT_OF_RESOURCES;
 

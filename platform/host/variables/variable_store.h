@@ -39,6 +39,13 @@ class VariableStore {
   EFI_STATUS Set(const CHAR16* name, const EFI_GUID* guid, UINT32 attrs, UINTN size, const VOID* data);
   EFI_STATUS QueryInfo(UINT32 attrs, UINT64* maxStorage, UINT64* remainingStorage, UINT64* maxVariable) const;
 
+  // Whether Set would store a variable of this name, these attributes (as stored: without
+  // EFI_VARIABLE_APPEND_WRITE) and this much data: a name of one or more characters and no
+  // NUL, attributes that Set accepts with an access bit, name and data within
+  // kMaxVariableSize. EFI_SUCCESS, or the status Set returns. The state file's records pass
+  // the same test.
+  static EFI_STATUS CheckStoredVariable(const std::u16string& name, UINT32 attrs, UINT64 dataSize);
+
   // A new boot of the same machine: volatile variables are gone, boot services are back.
   void StartNewBoot();
   // After ExitBootServices: variables without runtime access are hidden, and only
