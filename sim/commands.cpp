@@ -125,6 +125,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path());
+  EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
@@ -168,6 +169,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
 int RunHiiBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path());
+  EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   setup.traceFile = o.traceFile;
   Machine machine(setup, err);
   BootOutcome outcome = machine.RunToReadyToBoot();

@@ -8,6 +8,8 @@
 #include "platform/host/core/rtc.h"
 #include "platform/host/variables/guid_parse.h"
 #include "sim/camera_description.h"
+#include "sim/embedded_device_description.h"
+#include "sim/network_description.h"
 #include "sim/recovery_description.h"
 
 namespace sim {
@@ -38,14 +40,6 @@ UINT32 Dimension(const json& graphics, const char* key, UINT32 fallback) {
   if (!v.is_number_unsigned() || v.get<UINT64>() == 0 || v.get<UINT64>() > 8192)
     throw DescriptionError(std::string("graphics.") + key + ": expected a number of pixels from 1 to 8192");
   return v.get<UINT32>();
-}
-
-void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
-  for (const auto& [key, value] : object.items()) {
-    bool ok = false;
-    for (const char* k : known) ok = ok || key == k;
-    if (!ok) throw DescriptionError(where + "unknown key \"" + key + "\"");
-  }
 }
 
 // An unsigned integer member no larger than `max`; nullopt when absent.
@@ -105,6 +99,8 @@ host::PartitionNodeFields Partition(const json& p, const std::string& where) {
   return fields;
 }
 
+}  // namespace
+
 VolumeDescription ParseVolume(const json& v, const std::string& where, const std::filesystem::path& baseDir) {
   if (!v.is_object() || !v.contains("image") || !v["image"].is_string())
     throw DescriptionError(where + "expected {\"image\": \"file\"}");
@@ -142,7 +138,13 @@ VolumeDescription ParseVolume(const json& v, const std::string& where, const std
   return volume;
 }
 
-}  // namespace
+void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    bool ok = false;
+    for (const char* k : known) ok = ok || key == k;
+    if (!ok) throw DescriptionError(where + "unknown key \"" + key + "\"");
+  }
+}
 
 PlatformDescription ParsePlatformDescription(std::string_view text, const std::filesystem::path& baseDir) {
   json doc;
@@ -152,7 +154,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
-  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras"}, "");
+  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras", "network", "embeddedDevice"},
+                    "");
 
   PlatformDescription d;
   if (doc.contains("graphics")) {
@@ -182,6 +185,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   }
   if (doc.contains("recovery")) d.recoveryConfig = ParseRecoveryDescription(doc["recovery"], baseDir);
   if (doc.contains("cameras")) d.cameras = ParseCameraDescription(doc["cameras"]);
+  if (doc.contains("network")) d.network = ParseNetworkDescription(doc["network"]);
+  if (doc.contains("embeddedDevice")) d.embeddedDevice = ParseEmbeddedDeviceDescription(doc["embeddedDevice"], baseDir);
   return d;
 }
 

@@ -16,6 +16,10 @@
 //     "recovery":  {...}                               the recovery configuration service
 //                                                      (sim/recovery_description.h)
 //     "cameras":   [...]                               built-in USB cameras (sim/camera_description.h)
+//     "network":   {...}                               network interfaces and the recovery's IPv4
+//                                                      settings (sim/network_description.h)
+//     "embeddedDevice": {...}                          the embedded OS recovery device
+//                                                      (sim/embedded_device_description.h)
 //   }
 #pragma once
 #include <filesystem>
@@ -29,6 +33,8 @@
 #include "platform/host/network/recovery_config_service.h"
 #include "platform/host/storage/storage_stack.h"
 #include "platform/host/usb/usb_cameras.h"
+#include "sim/embedded_device_description.h"
+#include "sim/network_description.h"
 #include "uefi/uefi.h"
 
 namespace sim {
@@ -49,7 +55,14 @@ struct PlatformDescription {
   nlohmann::json pcds = nlohmann::json::object();  // token key -> boolean
   std::optional<host::RecoveryConfigOptions> recoveryConfig;  // nullopt: no configuration service
   host::UsbCameraOptions cameras;                              // no cameras unless described
+  NetworkDescription network;                                  // no interfaces unless described
+  std::optional<EmbeddedDeviceDescription> embeddedDevice;     // nullopt: none fitted
 };
+
+// A volume's keys ("image", "readOnly", ...), `where` prefixing the errors.
+VolumeDescription ParseVolume(const nlohmann::json& v, const std::string& where, const std::filesystem::path& baseDir);
+// Throws DescriptionError (prefixed by `where`) for a key of `object` not in `known`.
+void RefuseUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const std::string& where);
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and
 // the key at fault.

@@ -1,0 +1,70 @@
+#include "sim/embedded_device_description.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/host/storage/image_file_store.h"
+#include "platform/host/storage/sparse_image.h"
+#include "sim/platform_description.h"
+
+namespace sim {
+namespace {
+
+using nlohmann::json;
+
+constexpr UINT8 kDefaultPciDevice = 0x1A;
+
+bool Flag(const json& object, const char* key, bool fallback, const std::string& where) {
+  if (!object.contains(key)) return fallback;
+  if (!object[key].is_boolean()) throw DescriptionError(where + key + ": expected true or false");
+  return object[key].get<bool>();
+}
+
+}  // namespace
+
+EmbeddedDeviceDescription ParseEmbeddedDeviceDescription(const json& device, const std::filesystem::path& baseDir) {
+  const std::string where = "embeddedDevice: ";
+  if (!device.is_object()) throw DescriptionError(where + "expected an object");
+  RefuseUnknownKeys(device, {"image", "blockSize", "pci", "mayUpdate", "devicePath", "writeBack"}, where);
+  // The storage keys are those of a volume.
+  json storage = json::object();
+  for (const char* key : {"image", "blockSize", "pci"})
+    if (device.contains(key)) storage[key] = device[key];
+  if (!storage.contains("pci")) storage["pci"] = {{"device", kDefaultPciDevice}};
+  EmbeddedDeviceDescription d;
+  d.storage = ParseVolume(storage, where, baseDir);
+  d.device.pciDevice = d.storage.pciDevice;
+  d.device.pciFunction = d.storage.pciFunction;
+  d.device.mayUpdate = Flag(device, "mayUpdate", true, where);
+  d.device.publishDevicePath = Flag(device, "devicePath", true, where);
+  d.writeBack = Flag(device, "writeBack", false, where);
+  return d;
+}
+
+EmbeddedDeviceWorkingCopy::EmbeddedDeviceWorkingCopy(EmbeddedDeviceDescription* device) {
+  if (device == nullptr || device->writeBack) return;
+  const std::filesystem::path& image = device->storage.file;
+  uint64_t size = 0;
+  auto store = host::ImageFileStore::Open(image, true, &size);
+  if (!store) throw std::runtime_error("embeddedDevice: cannot open the image " + image.string());
+  const UINT32 blockSize = device->storage.blockSize;
+  if (size == 0 || size % blockSize)
+    throw std::runtime_error("embeddedDevice: the image " + image.string() + " is empty or not a whole number of " +
+                             std::to_string(blockSize) + "-byte blocks");
+  static std::atomic<unsigned> serial{0};
+  copy_ = std::filesystem::temp_directory_path() /
+          ("velk-sim-aed-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".img");
+  host::BlockDevice source(std::move(store), host::FixedMedia(size, blockSize, true, false));
+  if (EFI_ERROR(host::SaveSparseImage(source, copy_)))
+    throw std::runtime_error("embeddedDevice: cannot make a working copy of " + image.string() + " in " +
+                             copy_.parent_path().string());
+  device->storage.file = copy_;
+}
+
+EmbeddedDeviceWorkingCopy::~EmbeddedDeviceWorkingCopy() {
+  std::error_code ec;
+  if (!copy_.empty()) std::filesystem::remove(copy_, ec);
+}
+
+}  // namespace sim
