@@ -1,7 +1,8 @@
 // A whole recovery as velk-sim runs it with the product drivers: the operating system asked
-// for one, the signed agent lies on the local "RK_AED" volume, and the recovery driver
-// verifies it, puts it on the RAM disk, boots it and resets the machine. The saved RAM disk
-// is then read with the real disk tools.
+// for one, the signed agent lies on the local "RK_AED" volume, on the embedded recovery
+// device or on an HTTP server, and the recovery driver verifies it, puts it on the RAM disk,
+// boots it and resets the machine. The saved RAM disk is then read with the real disk tools.
+#include "tests/sim/http_directory_server.h"
 #include "tests/sim/velk_sim_runner.h"
 
 namespace {
@@ -42,15 +43,58 @@ class VelkSimRecovery : public VelkSimRunner {
   }
   RunResult Tool(const std::string& command) { return Shell(command, work_); }
 
-  // The "RK_AED" volume with the content as it stands now.
-  void MakeLocalVolume() {
-    const std::string image = (work_ / "rk_aed.img").string();
-    ASSERT_EQ(Tool("mkfs.fat -C -n RK_AED " + Quote(image) + " 65536").status, 0);
+  // A FAT volume labelled `label` with the content as it stands now (none when !filled).
+  void MakeVolume(const std::string& name, const std::string& label, bool filled = true) {
+    const std::string image = (work_ / name).string();
+    fs::remove(image);
+    ASSERT_EQ(Tool("mkfs.fat -C -n " + label + " " + Quote(image) + " 65536").status, 0);
+    if (!filled) return;
     ASSERT_EQ(Tool("mcopy -s -i " + Quote(image) + " " + Quote((content_ / "agent").string()) + " " +
                    Quote((content_ / "efi").string()) + " " + Quote((content_ / "recovery.mft").string()) + " " +
                    Quote((content_ / "recovery.sig").string()) + " ::")
                   .status,
               0);
+  }
+  // The "RK_AED" volume with the content as it stands now.
+  void MakeLocalVolume() { MakeVolume("rk_aed.img", "RK_AED"); }
+  void Describe(const std::string& json) { std::ofstream(work_ / "platform.json") << json; }
+  // What the recovery policy allows: byte 1 of "VelkCpr" lets it use the network.
+  void AllowNetwork() {
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "VelkCpr", "--guid", kPlatformGuid, "--hex", "01010000"}).status, 0);
+  }
+  // The one partition of the saved RAM disk is a clean FAT32 volume holding the files as signed.
+  void ExpectRamDiskHoldsTheContent(const std::string& ram) {
+    RunResult info = Tool("sgdisk -i 1 " + Quote(ram));
+    ASSERT_EQ(info.status, 0) << info.err;
+    const size_t first = info.out.find("First sector: ");
+    const size_t last = info.out.find("Last sector: ");
+    ASSERT_TRUE(first != std::string::npos && last != std::string::npos) << info.out;
+    const unsigned long long start = std::stoull(info.out.substr(first + 14));
+    const unsigned long long end = std::stoull(info.out.substr(last + 13));
+    const std::string fat = (work_ / "os_boot.img").string();
+    ASSERT_EQ(Tool("dd if=" + Quote(ram) + " of=" + Quote(fat) + " bs=512 conv=sparse status=none skip=" +
+                   std::to_string(start) + " count=" + std::to_string(end - start + 1))
+                  .status,
+              0);
+    EXPECT_EQ(Tool("fsck.fat -n " + Quote(fat)).status, 0);
+    ExpectVolumeHoldsTheContent(fat);
+  }
+  void ExpectVolumeHoldsTheContent(const std::string& image) {
+    RunResult config = Tool("mtype -i " + Quote(image) + " ::/agent/agent.cfg");
+    EXPECT_EQ(config.out, kAgentConfig) << image;
+    const std::string agent = (work_ / "agent-copy").string();
+    fs::remove(agent);
+    ASSERT_EQ(Tool("mcopy -n -i " + Quote(image) + " ::/efi/boot/bootx64.efi " + Quote(agent)).status, 0) << image;
+    EXPECT_EQ(Tool("cmp " + Quote(agent) + " " + Quote((content_ / "efi" / "boot" / "bootx64.efi").string())).status, 0);
+    EXPECT_EQ(Tool("mtype -i " + Quote(image) + " ::/recovery.mft").out, ReadFile(content_ / "recovery.mft")) << image;
+  }
+  // The agent was booted from the RAM disk and the machine reset after it.
+  void ExpectAgentBooted(const RunResult& r) {
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.LastLine(), "reset: cold");
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
   }
 
   RunResult Boot(const std::vector<std::string>& extra = {}) {
@@ -61,6 +105,19 @@ class VelkSimRecovery : public VelkSimRunner {
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
 
+  // The description of a machine with one wired interface whose DHCP lease is ready, the
+  // content at `url`, and `more` description members.
+  void DescribeNetwork(const std::string& url, const std::string& link, const std::string& more = "") {
+    Describe(R"({
+      "network": {"interfaces": [{"kind": "wired", "mac": "02:00:00:00:00:10", "link": )" + link + R"(,
+                                  "dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0", "gateway": "10.0.2.2",
+                                           "dns": ["10.0.2.3"]}}]},
+      "recovery": {"agentSource": {"signingKey": "key.bin", "imageSourceUrl": ")" + url + R"(",
+                                   "userName": "rec", "password": "s3cret"},
+                   "imageSource": {"imageSourceUrl": "https://images.example/os/"},
+                   "configFlags": "0030000000000000", "triggerFlags": "0000000000000000"})" + more + "}");
+  }
+
   fs::path content_;
 };
 
@@ -68,34 +125,11 @@ TEST_F(VelkSimRecovery, RecoversFromTheLocalVolumeOntoTheRamDiskAndBootsTheAgent
   MakeLocalVolume();
   const std::string ram = (work_ / "ram.img").string();
   RunResult r = Boot({"--save-ramdisk", ram});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.LastLine(), "reset: cold");
+  ExpectAgentBooted(r);
   const std::string trace = Trace();
-  EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
   EXPECT_NE(trace.find("set-variable OsRecoveryOSImageSrc"), std::string::npos) << "the agent's settings were handed on";
   EXPECT_EQ(trace.find("local-recovery"), std::string::npos) << "no fallback after a good recovery";
-
-  // The RAM disk's one partition is a clean FAT32 volume holding the files as signed.
-  RunResult info = Tool("sgdisk -i 1 " + Quote(ram));
-  ASSERT_EQ(info.status, 0) << info.err;
-  const size_t first = info.out.find("First sector: ");
-  const size_t last = info.out.find("Last sector: ");
-  ASSERT_TRUE(first != std::string::npos && last != std::string::npos) << info.out;
-  const unsigned long long start = std::stoull(info.out.substr(first + 14));
-  const unsigned long long end = std::stoull(info.out.substr(last + 13));
-  const std::string fat = (work_ / "os_boot.img").string();
-  ASSERT_EQ(Tool("dd if=" + Quote(ram) + " of=" + Quote(fat) + " bs=512 conv=sparse status=none skip=" +
-                 std::to_string(start) + " count=" + std::to_string(end - start + 1))
-                .status,
-            0);
-  EXPECT_EQ(Tool("fsck.fat -n " + Quote(fat)).status, 0);
-  RunResult config = Tool("mtype -i " + Quote(fat) + " ::/agent/agent.cfg");
-  EXPECT_EQ(config.out, kAgentConfig);
-  const std::string agent = (work_ / "agent-copy").string();
-  ASSERT_EQ(Tool("mcopy -n -i " + Quote(fat) + " ::/efi/boot/bootx64.efi " + Quote(agent)).status, 0);
-  EXPECT_EQ(Tool("cmp " + Quote(agent) + " " + Quote((content_ / "efi" / "boot" / "bootx64.efi").string())).status, 0);
-  EXPECT_EQ(Tool("mtype -i " + Quote(fat) + " ::/recovery.mft").out, ReadFile(content_ / "recovery.mft"));
+  ExpectRamDiskHoldsTheContent(ram);
 }
 
 TEST_F(VelkSimRecovery, AFileChangedAfterSigningIsNeverBootedAndTheLocalServiceTakesOver) {
@@ -107,6 +141,84 @@ TEST_F(VelkSimRecovery, AFileChangedAfterSigningIsNeverBootedAndTheLocalServiceT
   const std::string trace = Trace();
   EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
   EXPECT_NE(trace.find("local-recovery trigger 3"), std::string::npos) << trace;
+}
+
+// Three attempts without a retry delay (configuration flags byte 1 = 0x30); no wireless, no
+// embedded or local preference: the run ends up at the network source.
+TEST_F(VelkSimRecovery, RecoversOverHttpThroughTheDescribedInterface) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  DescribeNetwork(server.Url("/content/"), R"("up")");
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Boot({"--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("ip4 eth0: policy dhcp"), std::string::npos) << trace;
+  const std::string base = "download http://rec:***@" + server.Url("/content/").substr(7);
+  EXPECT_NE(trace.find(base + "recovery.mft"), std::string::npos) << "the URL the driver built: " << trace;
+  EXPECT_NE(trace.find(base + "efi/boot/bootx64.efi"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("s3cret"), std::string::npos) << "the password stays out of the trace";
+  const std::string log = server.Log();
+  for (const char* file : {"recovery.mft", "recovery.sig", "agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_NE(log.find(std::string("\"GET /content/") + file + " HTTP/1.1\" 200"), std::string::npos) << file << log;
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+TEST_F(VelkSimRecovery, AnInterfaceWithoutLinkFetchesNothingAndTheLocalServiceTakesOver) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  DescribeNetwork(server.Url("/content/"), R"("down")");
+  RunResult r = Boot();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string trace = Trace();
+  EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("download "), std::string::npos) << trace;
+  EXPECT_EQ(server.Log().find("GET "), std::string::npos) << server.Log();
+  // The driver waited 11 times 3 seconds for the link, then handed over to the local service.
+  const size_t fallback = trace.find(" local-recovery trigger 3");
+  ASSERT_NE(fallback, std::string::npos) << trace;
+  const unsigned long long micros = std::stoull(trace.substr(trace.rfind('\n', fallback) + 1));
+  EXPECT_GE(micros, 33'000'000ull);
+  EXPECT_LT(micros, 40'000'000ull);
+}
+
+TEST_F(VelkSimRecovery, RecoversFromTheEmbeddedDeviceOfTheDescription) {
+  MakeVolume("aed.img", "VELK_AED");
+  // Configuration flags bit 3: the embedded device may be a source.
+  Describe(R"({"embeddedDevice": {"image": "aed.img", "pci": {"device": 26, "function": 0}},
+               "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Boot({"--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+// After a network recovery the embedded device's copy is refreshed from the RAM disk; the
+// image of the description receives it only with "writeBack".
+TEST_F(VelkSimRecovery, ANetworkRecoveryRefreshesTheEmbeddedCopyWhichIsWrittenBackWhenAsked) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  for (const bool writeBack : {false, true}) {
+    SCOPED_TRACE(writeBack ? "written back" : "a copy for the run");
+    MakeVolume("aed.img", "VELK_AED", false);
+    DescribeNetwork(server.Url("/content/"), R"("up")",
+                    std::string(R"(, "embeddedDevice": {"image": "aed.img", "writeBack": )") +
+                        (writeBack ? "true" : "false") + "}");
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                  .status,
+              0);
+    ExpectAgentBooted(Boot());
+    const std::string image = (work_ / "aed.img").string();
+    EXPECT_EQ(Tool("fsck.fat -n " + Quote(image)).status, 0);
+    if (writeBack)
+      ExpectVolumeHoldsTheContent(image);
+    else
+      EXPECT_NE(Tool("mtype -i " + Quote(image) + " ::/recovery.mft").status, 0) << "the image stays as it was";
+  }
 }
 
 }  // namespace
