@@ -105,18 +105,22 @@ class VelkSimRecovery : public VelkSimRunner {
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
 
-  // The description of a machine with one wired interface whose DHCP lease is ready, the
-  // content at `url`, and `more` description members.
-  void DescribeNetwork(const std::string& url, const std::string& link, const std::string& more = "") {
-    Describe(R"({
-      "network": {"interfaces": [{"kind": "wired", "mac": "02:00:00:00:00:10", "link": )" + link + R"(,
-                                  "dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0", "gateway": "10.0.2.2",
-                                           "dns": ["10.0.2.3"]}}]},
+  // The description of a machine with the `network` member, the content at `url`, the
+  // configuration flags (default: three attempts without a retry delay) and `more` members.
+  void DescribeNetwork(const std::string& url, const std::string& network,
+                       const std::string& configFlags = "0030000000000000", const std::string& more = "") {
+    Describe(R"({"network": )" + network + R"(,
       "recovery": {"agentSource": {"signingKey": "key.bin", "imageSourceUrl": ")" + url + R"(",
                                    "userName": "rec", "password": "s3cret"},
                    "imageSource": {"imageSourceUrl": "https://images.example/os/"},
-                   "configFlags": "0030000000000000", "triggerFlags": "0000000000000000"})" + more + "}");
+                   "configFlags": ")" + configFlags + R"(", "triggerFlags": "0000000000000000"})" + more + "}");
   }
+  // One wired interface whose DHCP lease is ready, its link as given.
+  static std::string WiredNetwork(const std::string& link) {
+    return R"({"interfaces": [{"kind": "wired", "mac": "02:00:00:00:00:10", "link": )" + link + ", " + kLease + "}]}";
+  }
+  static constexpr const char* kLease =
+      R"("dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0", "gateway": "10.0.2.2", "dns": ["10.0.2.3"]})";
 
   fs::path content_;
 };
@@ -149,7 +153,7 @@ TEST_F(VelkSimRecovery, RecoversOverHttpThroughTheDescribedInterface) {
   AllowNetwork();
   HttpDirectoryServer server(work_, work_ / "http.log");
   ASSERT_TRUE(server.Running()) << server.Log();
-  DescribeNetwork(server.Url("/content/"), R"("up")");
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"));
   const std::string ram = (work_ / "ram.img").string();
   RunResult r = Boot({"--save-ramdisk", ram});
   ExpectAgentBooted(r);
@@ -166,11 +170,58 @@ TEST_F(VelkSimRecovery, RecoversOverHttpThroughTheDescribedInterface) {
   ExpectRamDiskHoldsTheContent(ram);
 }
 
+// The interface and IPv4 set-ups of the description as the driver applies them: the trace
+// shows the interface's configuration, and the server what was fetched.
+TEST_F(VelkSimRecovery, EachDescribedNetworkSetUpIsAppliedOrRefused) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  const std::string wireless = std::string(R"({"interfaces": [{"kind": "wireless", "ssid": "Office", "inRange": )");
+  const struct {
+    const char* name;
+    std::string network;
+    const char* configFlags;
+    std::vector<std::string> traced;
+    bool fetched;
+  } cases[] = {
+      {"static IPv4 for the recovery",
+       R"({"interfaces": [{)" + std::string(kLease) + R"(}],
+           "recoveryIpv4": {"static": {"address": "10.0.0.5", "mask": "255.255.255.0", "gateway": "10.0.0.1"},
+                            "dns": ["10.0.0.53"]}})",
+       "0030000000000000",
+       {"ip4 eth0: policy static", "ip4 eth0: address 10.0.0.5 mask 255.255.255.0", "ip4 eth0: gateway 10.0.0.1"},
+       true},
+      {"a static address whose host part is zero", R"({"interfaces": [{)" + std::string(kLease) + R"(}],
+           "recoveryIpv4": {"static": {"address": "10.0.0.0", "mask": "255.255.255.0", "gateway": "10.0.0.1"}}})",
+       "0030000000000000", {}, false},
+      {"wireless allowed, in range", wireless + "true, " + kLease + "}]}", "0232000000000000",
+       {"wireless connect (managed)", "ip4 wlan0: policy dhcp"}, true},
+      {"wireless allowed, out of range", wireless + "false, " + kLease + "}]}", "0232000000000000",
+       {"wireless connect (managed)"}, false},
+      {"wireless not allowed", wireless + "true, " + kLease + "}]}", "0030000000000000", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t requestsBefore = server.Log().size();
+    DescribeNetwork(server.Url("/content/"), c.network, c.configFlags);
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                  .status,
+              0);
+    RunResult r = Boot();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string trace = Trace();
+    for (const std::string& line : c.traced) EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+    const bool fetched = server.Log().find("GET /content/efi/boot/bootx64.efi", requestsBefore) != std::string::npos;
+    EXPECT_EQ(fetched, c.fetched) << trace;
+    EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi") != std::string::npos, c.fetched) << trace;
+  }
+}
+
 TEST_F(VelkSimRecovery, AnInterfaceWithoutLinkFetchesNothingAndTheLocalServiceTakesOver) {
   AllowNetwork();
   HttpDirectoryServer server(work_, work_ / "http.log");
   ASSERT_TRUE(server.Running()) << server.Log();
-  DescribeNetwork(server.Url("/content/"), R"("down")");
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("down")"));
   RunResult r = Boot();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string trace = Trace();
@@ -205,7 +256,7 @@ TEST_F(VelkSimRecovery, ANetworkRecoveryRefreshesTheEmbeddedCopyWhichIsWrittenBa
   for (const bool writeBack : {false, true}) {
     SCOPED_TRACE(writeBack ? "written back" : "a copy for the run");
     MakeVolume("aed.img", "VELK_AED", false);
-    DescribeNetwork(server.Url("/content/"), R"("up")",
+    DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"), "0030000000000000",
                     std::string(R"(, "embeddedDevice": {"image": "aed.img", "writeBack": )") +
                         (writeBack ? "true" : "false") + "}");
     ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
