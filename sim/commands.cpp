@@ -162,7 +162,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
         break;
     }
-    if (EndsTheRun(outcome, boot, o.reboots)) return saved && shot ? status : 1;
+    if (EndsTheRun(outcome, boot, o.reboots)) return embedded.WriteBack(err) && saved && shot ? status : 1;
   }
 }
 
