@@ -43,7 +43,11 @@ EmbeddedDeviceDescription ParseEmbeddedDeviceDescription(const json& device, con
   if (!storage.contains("pci")) storage["pci"] = {{"device", kDefaultPciDevice}};
   EmbeddedDeviceDescription d;
   d.storage = ParseVolume(storage, where, baseDir);
-  if (folder) d.directory = std::exchange(d.storage.file, {});
+  if (folder) {
+    // Without a trailing separator: the folder is replaced through siblings of its own name.
+    d.directory = std::exchange(d.storage.file, {}).lexically_normal();
+    if (!d.directory.has_filename()) d.directory = d.directory.parent_path();
+  }
   d.device.pciDevice = d.storage.pciDevice;
   d.device.pciFunction = d.storage.pciFunction;
   d.device.mayUpdate = Flag(device, "mayUpdate", true, where);

@@ -152,7 +152,13 @@ TEST(PlatformDescription, EmbeddedDeviceKeysGiveItsLocationFlagsAndStorage) {
   EXPECT_TRUE(defaults.embeddedDevice->device.mayUpdate);
   EXPECT_TRUE(defaults.embeddedDevice->device.publishDevicePath);
   EXPECT_FALSE(defaults.embeddedDevice->writeBack);
+  EXPECT_TRUE(defaults.embeddedDevice->directory.empty());
   EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").embeddedDevice) << "no embedded device unless described";
+
+  auto folder = sim::ParsePlatformDescription(R"({"embeddedDevice": {"directory": "aed/"}})", "/cfg");
+  ASSERT_TRUE(folder.embeddedDevice);
+  EXPECT_EQ(folder.embeddedDevice->directory, "/cfg/aed");
+  EXPECT_TRUE(folder.embeddedDevice->storage.file.empty()) << "the run makes the image";
 }
 
 TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
@@ -221,7 +227,10 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"network": {"recoveryIpv4": {"dns": ["10.0.0.53", "10.0.0.54", "10.0.0.55"]}}})",
        "recoveryIpv4.dns: expected a list of 1 to 2 IPv4 addresses"},
       {R"({"network": {"recoveryIpv4": {"dns": ["dns.example"]}}})", "recoveryIpv4.dns[0]: expected an IPv4 address"},
-      {R"({"embeddedDevice": {}})", "embeddedDevice: expected {\"image\": \"file\"}"},
+      {R"({"embeddedDevice": {}})", "embeddedDevice: expected either {\"image\": \"file\"} or {\"directory\""},
+      {R"({"embeddedDevice": {"image": "aed.img", "directory": "aed"}})", "embeddedDevice: expected either"},
+      {R"({"embeddedDevice": {"directory": "aed", "blockSize": 4096}})", "blockSize: the volume made from a directory"},
+      {R"({"embeddedDevice": {"directory": 1}})", "embeddedDevice: directory: expected a string"},
       {R"({"embeddedDevice": {"image": "aed.img", "label": "AED"}})", "embeddedDevice: unknown key \"label\""},
       {R"({"embeddedDevice": {"image": "aed.img", "pci": {"device": 40}}})",
        "embeddedDevice: pci.device: expected a number from 0 to 31"},

@@ -236,40 +236,76 @@ TEST_F(VelkSimRecovery, AnInterfaceWithoutLinkFetchesNothingAndTheLocalServiceTa
   EXPECT_LT(micros, 40'000'000ull);
 }
 
-TEST_F(VelkSimRecovery, RecoversFromTheEmbeddedDeviceOfTheDescription) {
-  MakeVolume("aed.img", "VELK_AED");
+// The embedded device's content as a FAT image or as a folder the run puts on a volume of
+// its own, and whether the run writes it back.
+struct EmbeddedContent {
+  bool folder;
+  bool writeBack;
+};
+std::string Name(const ::testing::TestParamInfo<EmbeddedContent>& info) {
+  return std::string(info.param.folder ? "Folder" : "Image") + (info.param.writeBack ? "WrittenBack" : "ForTheRun");
+}
+
+class VelkSimEmbeddedDevice : public VelkSimRecovery, public ::testing::WithParamInterface<EmbeddedContent> {
+ protected:
+  // The "embeddedDevice" member for aed.img or the folder aed.
+  std::string Device() const {
+    return std::string(R"("embeddedDevice": {)") + (GetParam().folder ? R"("directory": "aed")" : R"("image": "aed.img")") +
+           R"(, "writeBack": )" + (GetParam().writeBack ? "true" : "false") + "}";
+  }
+  // The device's content: the signed files, or an older copy with one stale file.
+  void MakeDevice(bool signedContent) {
+    if (!GetParam().folder) return MakeVolume("aed.img", "VELK_AED", signedContent);
+    const fs::path folder = work_ / "aed";
+    if (signedContent) return fs::copy(content_, folder, fs::copy_options::recursive);
+    fs::create_directories(folder);
+    std::ofstream(folder / "stale.txt") << "an older copy\n";
+  }
+  // What the run left in the image or folder of the description holds the signed files.
+  void ExpectDeviceHoldsTheContent() {
+    if (!GetParam().folder) return ExpectVolumeHoldsTheContent((work_ / "aed.img").string());
+    const fs::path folder = work_ / "aed";
+    for (const char* file : {"recovery.mft", "recovery.sig", "agent/agent.cfg", "efi/boot/bootx64.efi"})
+      EXPECT_EQ(Tool("cmp " + Quote((folder / file).string()) + " " + Quote((content_ / file).string())).status, 0)
+          << file;
+    EXPECT_FALSE(fs::exists(folder / "stale.txt")) << "the device was emptied before the copy";
+    EXPECT_FALSE(fs::exists(work_ / "aed.velk-sim-new")) << "nothing left over";
+  }
+  void ExpectDeviceAsItWas() {
+    if (GetParam().folder)
+      EXPECT_EQ(ReadFile(work_ / "aed" / "stale.txt"), "an older copy\n");
+    else
+      EXPECT_NE(Tool("mtype -i " + Quote((work_ / "aed.img").string()) + " ::/recovery.mft").status, 0);
+  }
+};
+
+TEST_P(VelkSimEmbeddedDevice, RecoversFromTheDevice) {
+  MakeDevice(true);
   // Configuration flags bit 3: the embedded device may be a source.
-  Describe(R"({"embeddedDevice": {"image": "aed.img", "pci": {"device": 26, "function": 0}},
-               "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
+  Describe("{" + Device() + R"(, "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
   const std::string ram = (work_ / "ram.img").string();
-  RunResult r = Boot({"--save-ramdisk", ram});
-  ExpectAgentBooted(r);
+  ExpectAgentBooted(Boot({"--save-ramdisk", ram}));
   ExpectRamDiskHoldsTheContent(ram);
 }
 
-// After a network recovery the embedded device's copy is refreshed from the RAM disk; the
-// image of the description receives it only with "writeBack".
-TEST_F(VelkSimRecovery, ANetworkRecoveryRefreshesTheEmbeddedCopyWhichIsWrittenBackWhenAsked) {
+// After a network recovery the device's copy is refreshed from the RAM disk; the image or
+// folder of the description receives it only with "writeBack".
+TEST_P(VelkSimEmbeddedDevice, ANetworkRecoveryRefreshesTheCopyOnTheDevice) {
   AllowNetwork();
   HttpDirectoryServer server(work_, work_ / "http.log");
   ASSERT_TRUE(server.Running()) << server.Log();
-  for (const bool writeBack : {false, true}) {
-    SCOPED_TRACE(writeBack ? "written back" : "a copy for the run");
-    MakeVolume("aed.img", "VELK_AED", false);
-    DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"), "0030000000000000",
-                    std::string(R"(, "embeddedDevice": {"image": "aed.img", "writeBack": )") +
-                        (writeBack ? "true" : "false") + "}");
-    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
-                  .status,
-              0);
-    ExpectAgentBooted(Boot());
-    const std::string image = (work_ / "aed.img").string();
-    EXPECT_EQ(Tool("fsck.fat -n " + Quote(image)).status, 0);
-    if (writeBack)
-      ExpectVolumeHoldsTheContent(image);
-    else
-      EXPECT_NE(Tool("mtype -i " + Quote(image) + " ::/recovery.mft").status, 0) << "the image stays as it was";
-  }
+  MakeDevice(false);
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"), "0030000000000000", ", " + Device());
+  ExpectAgentBooted(Boot());
+  if (GetParam().writeBack)
+    ExpectDeviceHoldsTheContent();
+  else
+    ExpectDeviceAsItWas();
 }
+
+INSTANTIATE_TEST_SUITE_P(Content, VelkSimEmbeddedDevice,
+                         ::testing::Values(EmbeddedContent{false, false}, EmbeddedContent{false, true},
+                                           EmbeddedContent{true, false}, EmbeddedContent{true, true}),
+                         Name);
 
 }  // namespace
