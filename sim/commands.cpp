@@ -132,6 +132,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path(), err);
+  EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
@@ -168,13 +169,14 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
         break;
     }
-    if (EndsTheRun(outcome, boot, o.reboots)) return saved && shot ? status : 1;
+    if (EndsTheRun(outcome, boot, o.reboots)) return embedded.WriteBack(err) && saved && shot ? status : 1;
   }
 }
 
 int RunHiiBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path(), err);
+  EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   setup.traceFile = o.traceFile;
   Machine machine(setup, err);
   BootOutcome outcome = machine.RunToReadyToBoot();

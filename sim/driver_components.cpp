@@ -38,8 +38,9 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   host::InstallRecoveryDialogs(platform);
   host::InstallCryptoServices(platform);
   host::InstallRegexService(platform);
-  host::InstallNetworkDownload(platform);
-  host::InstallNetwork(platform, host::NetworkOptions{});
+  host::InstallNetworkDownload(platform, description.network.download);
+  host::InstallNetwork(platform, description.network.network);
+  if (description.embeddedDevice) host::InstallEmbeddedDevice(platform, description.embeddedDevice->device);
   if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
   host::InstallUsbCameras(platform, description.cameras);
   return components;

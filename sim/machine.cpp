@@ -92,7 +92,9 @@ Machine::~Machine() {
 }
 
 void Machine::AttachVolumes() {
-  for (const VolumeDescription& volume : setup_.description.volumes) {
+  std::vector<VolumeDescription> images = setup_.description.volumes;
+  if (setup_.description.embeddedDevice) images.push_back(setup_.description.embeddedDevice->storage);
+  for (const VolumeDescription& volume : images) {
     if (EFI_STATUS s = storage_->AttachImage(volume); EFI_ERROR(s)) {
       const std::string why =
           s == EFI_NOT_FOUND ? (std::filesystem::exists(volume.file) ? "cannot open the file" : "no such file")

@@ -9,6 +9,8 @@
 #include "platform/host/variables/guid_parse.h"
 #include "sim/camera_description.h"
 #include "sim/smbios_description.h"
+#include "sim/embedded_device_description.h"
+#include "sim/network_description.h"
 #include "sim/recovery_description.h"
 
 namespace sim {
@@ -39,14 +41,6 @@ UINT32 Dimension(const json& graphics, const char* key, UINT32 fallback) {
   if (!v.is_number_unsigned() || v.get<UINT64>() == 0 || v.get<UINT64>() > 8192)
     throw DescriptionError(std::string("graphics.") + key + ": expected a number of pixels from 1 to 8192");
   return v.get<UINT32>();
-}
-
-void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
-  for (const auto& [key, value] : object.items()) {
-    bool ok = false;
-    for (const char* k : known) ok = ok || key == k;
-    if (!ok) throw DescriptionError(where + "unknown key \"" + key + "\"");
-  }
 }
 
 // An unsigned integer member no larger than `max`; nullopt when absent.
@@ -106,6 +100,8 @@ host::PartitionNodeFields Partition(const json& p, const std::string& where) {
   return fields;
 }
 
+}  // namespace
+
 VolumeDescription ParseVolume(const json& v, const std::string& where, const std::filesystem::path& baseDir) {
   if (!v.is_object() || !v.contains("image") || !v["image"].is_string())
     throw DescriptionError(where + "expected {\"image\": \"file\"}");
@@ -143,7 +139,13 @@ VolumeDescription ParseVolume(const json& v, const std::string& where, const std
   return volume;
 }
 
-}  // namespace
+void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> known, const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    bool ok = false;
+    for (const char* k : known) ok = ok || key == k;
+    if (!ok) throw DescriptionError(where + "unknown key \"" + key + "\"");
+  }
+}
 
 PlatformDescription ParsePlatformDescription(std::string_view text, const std::filesystem::path& baseDir) {
   json doc;
@@ -153,7 +155,9 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
     throw DescriptionError(std::string("not valid JSON: ") + e.what());
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
-  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras", "smbios", "platformInfo"}, "");
+  RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras", "smbios", "platformInfo",
+                         "network", "embeddedDevice"},
+                    "");
 
   PlatformDescription d;
   if (doc.contains("graphics")) {
@@ -185,6 +189,8 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   if (doc.contains("cameras")) d.cameras = ParseCameraDescription(doc["cameras"]);
   if (doc.contains("smbios")) d.smbios = ParseSmbiosDescription(doc["smbios"]);
   if (doc.contains("platformInfo")) d.platformInfo = ParsePlatformInfoDescription(doc["platformInfo"]);
+  if (doc.contains("network")) d.network = ParseNetworkDescription(doc["network"]);
+  if (doc.contains("embeddedDevice")) d.embeddedDevice = ParseEmbeddedDeviceDescription(doc["embeddedDevice"], baseDir);
   return d;
 }
 

@@ -18,6 +18,10 @@
 //     "cameras":   [...]                               built-in USB cameras (sim/camera_description.h)
 //     "smbios":    [...]                               the SMBIOS table (sim/smbios_description.h)
 //     "platformInfo": {...}                            the platform information record (same file)
+//     "network":   {...}                               network interfaces and the recovery's IPv4
+//                                                      settings (sim/network_description.h)
+//     "embeddedDevice": {...}                          the embedded OS recovery device
+//                                                      (sim/embedded_device_description.h)
 //   }
 #pragma once
 #include <filesystem>
@@ -32,6 +36,8 @@
 #include "platform/host/platform_services/platform_services.h"
 #include "platform/host/storage/storage_stack.h"
 #include "platform/host/usb/usb_cameras.h"
+#include "sim/embedded_device_description.h"
+#include "sim/network_description.h"
 #include "uefi/uefi.h"
 
 namespace sim {
@@ -54,7 +60,14 @@ struct PlatformDescription {
   host::UsbCameraOptions cameras;                              // no cameras unless described
   std::optional<std::vector<host::SmbiosRecord>> smbios;       // nullopt: the built-in machine's
   host::PlatformInfoOptions platformInfo;
+  NetworkDescription network;                                  // no interfaces unless described
+  std::optional<EmbeddedDeviceDescription> embeddedDevice;     // nullopt: none fitted
 };
+
+// A volume's keys ("image", "readOnly", ...), `where` prefixing the errors.
+VolumeDescription ParseVolume(const nlohmann::json& v, const std::string& where, const std::filesystem::path& baseDir);
+// Throws DescriptionError (prefixed by `where`) for a key of `object` not in `known`.
+void RefuseUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const std::string& where);
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and
 // the key at fault.

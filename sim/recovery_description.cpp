@@ -10,14 +10,6 @@ namespace {
 
 using nlohmann::json;
 
-void RefuseUnknown(const json& object, std::initializer_list<const char*> known, const std::string& where) {
-  for (const auto& [key, value] : object.items()) {
-    bool ok = false;
-    for (const char* k : known) ok = ok || key == k;
-    if (!ok) throw DescriptionError(where + "unknown key \"" + key + "\"");
-  }
-}
-
 std::string Text(const json& object, const char* key, const std::string& where) {
   if (!object.contains(key)) return {};
   if (!object[key].is_string()) throw DescriptionError(where + key + ": expected a string");
@@ -45,7 +37,7 @@ std::vector<UINT8> KeyBlock(const std::filesystem::path& file, const std::string
 
 host::RecoveryConfigRecord Record(const json& r, const std::string& where, const std::filesystem::path& baseDir) {
   if (!r.is_object()) throw DescriptionError(where + "expected an object");
-  RefuseUnknown(r, {"imageSourceUrl", "userName", "password", "signingKey"}, where);
+  RefuseUnknownKeys(r, {"imageSourceUrl", "userName", "password", "signingKey"}, where);
   host::RecoveryConfigRecord record;
   record.imageSourceUrl = Wide(Text(r, "imageSourceUrl", where), where + "imageSourceUrl: ");
   record.userName = Wide(Text(r, "userName", where), where + "userName: ");
@@ -72,7 +64,7 @@ std::array<UINT8, 8> Flags(const json& object, const char* key, const std::strin
 host::RecoveryConfigOptions ParseRecoveryDescription(const json& recovery, const std::filesystem::path& baseDir) {
   const std::string where = "recovery: ";
   if (!recovery.is_object()) throw DescriptionError(where + "expected an object");
-  RefuseUnknown(recovery, {"agentSource", "imageSource", "configFlags", "triggerFlags"}, where);
+  RefuseUnknownKeys(recovery, {"agentSource", "imageSource", "configFlags", "triggerFlags"}, where);
   host::RecoveryConfigOptions options;
   if (recovery.contains("agentSource"))
     options.agentSource = Record(recovery["agentSource"], "recovery.agentSource: ", baseDir);

@@ -111,6 +111,83 @@ TEST(PlatformDescription, SmbiosRecordsAndThePlatformRecordAreBuiltAsDescribed) 
   EXPECT_EQ(d.platformInfo.status, EFI_DEVICE_ERROR);
   // Without the keys the built-in machine serves.
   EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").smbios);
+TEST(PlatformDescription, NetworkKeysDescribeTheInterfacesAndTheRecoverySettings) {
+  auto d = sim::ParsePlatformDescription(R"({"network": {
+      "interfaces": [{"mac": "02:11:22:33:44:aa", "link": 2.5, "mediaDetection": false,
+                      "dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0", "gateway": "10.0.2.2",
+                               "dns": ["10.0.2.3", "10.0.2.4"]},
+                      "static": {"address": "192.168.5.10", "mask": "255.255.255.0", "gateway": "192.168.5.1"}},
+                     {"kind": "wireless", "ssid": "Office", "inRange": false},
+                     {"name": "lan", "link": "down"}],
+      "stackStart": false,
+      "recoveryIpv4": {"static": {"address": "10.0.0.5", "mask": "255.255.255.0", "gateway": "10.0.0.1"},
+                       "dns": ["10.0.0.53", "10.0.0.54"]}}})",
+                                         "");
+  const auto& nics = d.network.network.interfaces;
+  ASSERT_EQ(nics.size(), 3u);
+  EXPECT_EQ(nics[0].name, "eth0");
+  EXPECT_EQ(nics[0].mac, (std::array<UINT8, 6>{0x02, 0x11, 0x22, 0x33, 0x44, 0xAA}));
+  EXPECT_EQ(nics[0].linkUpAfterSeconds, 2.5);
+  EXPECT_FALSE(nics[0].mediaDetection);
+  EXPECT_EQ(nics[0].lease.address, (host::Ipv4{10, 0, 2, 15}));
+  EXPECT_EQ(nics[0].lease.dnsServers, (std::vector<host::Ipv4>{{10, 0, 2, 3}, {10, 0, 2, 4}}));
+  EXPECT_EQ(nics[0].policy, Ip4Config2PolicyStatic);
+  EXPECT_EQ(nics[0].manualAddress, (host::Ipv4{192, 168, 5, 10}));
+  EXPECT_EQ(nics[0].gateways, (std::vector<host::Ipv4>{{192, 168, 5, 1}}));
+  EXPECT_TRUE(nics[1].wireless);
+  EXPECT_EQ(nics[1].name, "wlan0");
+  EXPECT_EQ(nics[1].mac, (std::array<UINT8, 6>{0x02, 0, 0, 0, 0, 2})) << "default MACs follow the position";
+  EXPECT_EQ(nics[1].ssid, "Office");
+  EXPECT_FALSE(nics[1].inRange);
+  EXPECT_EQ(nics[2].name, "lan");
+  EXPECT_EQ(nics[2].policy, Ip4Config2PolicyDhcp);
+  EXPECT_FALSE(nics[2].linkUpAfterSeconds) << "a link that is down never comes up";
+  EXPECT_TRUE(d.network.network.wireless) << "a wireless adapter brings the wireless connection service";
+  EXPECT_FALSE(d.network.network.networkStackStart);
+  const auto& download = d.network.download;
+  EXPECT_EQ(download.byteSettings.at(NetworkSettingStaticIp), 1);
+  EXPECT_EQ(download.stringSettings.at(NetworkSettingStaticAddress), "10.0.0.5");
+  EXPECT_EQ(download.stringSettings.at(NetworkSettingStaticMask), "255.255.255.0");
+  EXPECT_EQ(download.stringSettings.at(NetworkSettingStaticGateway), "10.0.0.1");
+  EXPECT_EQ(download.stringSettings.at(NetworkSettingDnsServers), "10.0.0.53,10.0.0.54");
+  EXPECT_EQ(download.byteSettings.at(NetworkSettingUseDhcpDns), 1) << "the given DNS servers, not DHCP's";
+
+  // Without a network: no interface, and a recovery would take DHCP and its DNS servers.
+  auto plain = sim::ParsePlatformDescription("{}", "");
+  EXPECT_TRUE(plain.network.network.interfaces.empty());
+  EXPECT_FALSE(plain.network.network.wireless);
+  EXPECT_EQ(plain.network.download.byteSettings.at(NetworkSettingStaticIp), 0);
+  EXPECT_EQ(plain.network.download.byteSettings.at(NetworkSettingUseDhcpDns), 0);
+  EXPECT_TRUE(plain.network.download.stringSettings.empty());
+}
+
+TEST(PlatformDescription, EmbeddedDeviceKeysGiveItsLocationFlagsAndStorage) {
+  auto d = sim::ParsePlatformDescription(R"({"embeddedDevice": {"image": "aed.img", "pci": {"device": 28, "function": 2},
+      "mayUpdate": false, "devicePath": false, "writeBack": true}})",
+                                         "/cfg");
+  ASSERT_TRUE(d.embeddedDevice);
+  EXPECT_EQ(d.embeddedDevice->storage.file, "/cfg/aed.img");
+  EXPECT_EQ(d.embeddedDevice->storage.pciDevice, 28);
+  EXPECT_EQ(d.embeddedDevice->storage.pciFunction, 2);
+  EXPECT_EQ(d.embeddedDevice->device.pciDevice, 28) << "the device reports where its storage sits";
+  EXPECT_EQ(d.embeddedDevice->device.pciFunction, 2);
+  EXPECT_FALSE(d.embeddedDevice->device.mayUpdate);
+  EXPECT_FALSE(d.embeddedDevice->device.publishDevicePath);
+  EXPECT_TRUE(d.embeddedDevice->writeBack);
+
+  auto defaults = sim::ParsePlatformDescription(R"({"embeddedDevice": {"image": "aed.img"}})", "/cfg");
+  ASSERT_TRUE(defaults.embeddedDevice);
+  EXPECT_EQ(defaults.embeddedDevice->storage.pciDevice, 0x1A);
+  EXPECT_TRUE(defaults.embeddedDevice->device.mayUpdate);
+  EXPECT_TRUE(defaults.embeddedDevice->device.publishDevicePath);
+  EXPECT_FALSE(defaults.embeddedDevice->writeBack);
+  EXPECT_TRUE(defaults.embeddedDevice->directory.empty());
+  EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").embeddedDevice) << "no embedded device unless described";
+
+  auto folder = sim::ParsePlatformDescription(R"({"embeddedDevice": {"directory": "aed/"}})", "/cfg");
+  ASSERT_TRUE(folder.embeddedDevice);
+  EXPECT_EQ(folder.embeddedDevice->directory, "/cfg/aed");
+  EXPECT_TRUE(folder.embeddedDevice->storage.file.empty()) << "the run makes the image";
 }
 
 TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
@@ -168,6 +245,43 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"platformInfo": {"record": "123"}})", "platformInfo.record: expected up to 32 bytes"},
       {R"({"platformInfo": {"record": "zz"}})", "platformInfo.record: expected up to 32 bytes"},
       {R"({"platformInfo": {"answer": 1}})", "platformInfo: unknown key \"answer\""},
+      {R"({"network": []})", "network: expected an object"},
+      {R"({"network": {"nics": []}})", "network: unknown key \"nics\""},
+      {R"({"network": {"interfaces": [{"speed": 100}]}})", "network.interfaces[0]: unknown key \"speed\""},
+      {R"({"network": {"interfaces": [{"kind": "fibre"}]}})", "interfaces[0]: kind: expected \"wired\" or"},
+      {R"({"network": {"interfaces": [{"mac": "02:00:00:00:00"}]}})", "interfaces[0]: mac: expected six hex bytes"},
+      {R"({"network": {"interfaces": [{"mac": "02:00:00:00:00:zz"}]}})", "interfaces[0]: mac: expected six hex bytes"},
+      {R"({"network": {"interfaces": [{"mac": "02.00.00.00.00.01"}]}})", "interfaces[0]: mac: expected six hex bytes"},
+      {R"({"network": {"interfaces": [{}, {"mac": "02:00:00:00:00:01"}]}})",
+       "interfaces[1]: mac: another interface has the same MAC"},
+      {R"({"network": {"interfaces": [{"link": "flaky"}]}})", "interfaces[0]: link: expected \"up\", \"down\""},
+      {R"({"network": {"interfaces": [{"kind": "wireless", "link": "up"}]}})", "link comes up when it connects"},
+      {R"({"network": {"interfaces": [{"ssid": "Office"}]}})", "ssid: only a wireless interface has a profile"},
+      {R"({"network": {"interfaces": [{"dhcp": {"address": "10.0.2.256", "mask": "255.255.255.0",)"
+       R"( "gateway": "10.0.2.2"}}]}})",
+       "interfaces[0]: dhcp.address: expected an IPv4 address such as 10.0.0.5, found \"10.0.2.256\""},
+      {R"({"network": {"interfaces": [{"dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0"}}]}})",
+       "interfaces[0]: dhcp.gateway: missing"},
+      {R"({"network": {"interfaces": [{"static": {"address": "10.0.2", "mask": "255.255.255.0",)"
+       R"( "gateway": "10.0.2.2"}}]}})",
+       "static.address: expected an IPv4 address"},
+      {R"({"network": {"interfaces": [{"dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0",)"
+       R"( "gateway": "10.0.2.2", "dns": "10.0.2.3"}}]}})",
+       "dhcp.dns: expected a list of 1 to 8 IPv4 addresses"},
+      {R"({"network": {"recoveryIpv4": {"static": {"address": "10.0.0.5", "mask": "255.255.255.0",)"
+       R"( "gateway": "10.0.0.1", "dns": ["10.0.0.53"]}}}})",
+       "network.recoveryIpv4.static: unknown key \"dns\""},
+      {R"({"network": {"recoveryIpv4": {"dns": ["10.0.0.53", "10.0.0.54", "10.0.0.55"]}}})",
+       "recoveryIpv4.dns: expected a list of 1 to 2 IPv4 addresses"},
+      {R"({"network": {"recoveryIpv4": {"dns": ["dns.example"]}}})", "recoveryIpv4.dns[0]: expected an IPv4 address"},
+      {R"({"embeddedDevice": {}})", "embeddedDevice: expected either {\"image\": \"file\"} or {\"directory\""},
+      {R"({"embeddedDevice": {"image": "aed.img", "directory": "aed"}})", "embeddedDevice: expected either"},
+      {R"({"embeddedDevice": {"directory": "aed", "blockSize": 4096}})", "blockSize: the volume made from a directory"},
+      {R"({"embeddedDevice": {"directory": 1}})", "embeddedDevice: directory: expected a string"},
+      {R"({"embeddedDevice": {"image": "aed.img", "label": "AED"}})", "embeddedDevice: unknown key \"label\""},
+      {R"({"embeddedDevice": {"image": "aed.img", "pci": {"device": 40}}})",
+       "embeddedDevice: pci.device: expected a number from 0 to 31"},
+      {R"({"embeddedDevice": {"image": "aed.img", "writeBack": "yes"}})", "embeddedDevice: writeBack: expected true"},
   };
   for (const auto& [json, message] : cases) {
     try {

@@ -1,7 +1,8 @@
 // A whole recovery as velk-sim runs it with the product drivers: the operating system asked
-// for one, the signed agent lies on the local "RK_AED" volume, and the recovery driver
-// verifies it, puts it on the RAM disk, boots it and resets the machine. The saved RAM disk
-// is then read with the real disk tools.
+// for one, the signed agent lies on the local "RK_AED" volume, on the embedded recovery
+// device or on an HTTP server, and the recovery driver verifies it, puts it on the RAM disk,
+// boots it and resets the machine. The saved RAM disk is then read with the real disk tools.
+#include "tests/sim/http_directory_server.h"
 #include "tests/sim/velk_sim_runner.h"
 
 namespace {
@@ -42,15 +43,58 @@ class VelkSimRecovery : public VelkSimRunner {
   }
   RunResult Tool(const std::string& command) { return Shell(command, work_); }
 
-  // The "RK_AED" volume with the content as it stands now.
-  void MakeLocalVolume() {
-    const std::string image = (work_ / "rk_aed.img").string();
-    ASSERT_EQ(Tool("mkfs.fat -C -n RK_AED " + Quote(image) + " 65536").status, 0);
+  // A FAT volume labelled `label` with the content as it stands now (none when !filled).
+  void MakeVolume(const std::string& name, const std::string& label, bool filled = true) {
+    const std::string image = (work_ / name).string();
+    fs::remove(image);
+    ASSERT_EQ(Tool("mkfs.fat -C -n " + label + " " + Quote(image) + " 65536").status, 0);
+    if (!filled) return;
     ASSERT_EQ(Tool("mcopy -s -i " + Quote(image) + " " + Quote((content_ / "agent").string()) + " " +
                    Quote((content_ / "efi").string()) + " " + Quote((content_ / "recovery.mft").string()) + " " +
                    Quote((content_ / "recovery.sig").string()) + " ::")
                   .status,
               0);
+  }
+  // The "RK_AED" volume with the content as it stands now.
+  void MakeLocalVolume() { MakeVolume("rk_aed.img", "RK_AED"); }
+  void Describe(const std::string& json) { std::ofstream(work_ / "platform.json") << json; }
+  // What the recovery policy allows: byte 1 of "VelkCpr" lets it use the network.
+  void AllowNetwork() {
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "VelkCpr", "--guid", kPlatformGuid, "--hex", "01010000"}).status, 0);
+  }
+  // The one partition of the saved RAM disk is a clean FAT32 volume holding the files as signed.
+  void ExpectRamDiskHoldsTheContent(const std::string& ram) {
+    RunResult info = Tool("sgdisk -i 1 " + Quote(ram));
+    ASSERT_EQ(info.status, 0) << info.err;
+    const size_t first = info.out.find("First sector: ");
+    const size_t last = info.out.find("Last sector: ");
+    ASSERT_TRUE(first != std::string::npos && last != std::string::npos) << info.out;
+    const unsigned long long start = std::stoull(info.out.substr(first + 14));
+    const unsigned long long end = std::stoull(info.out.substr(last + 13));
+    const std::string fat = (work_ / "os_boot.img").string();
+    ASSERT_EQ(Tool("dd if=" + Quote(ram) + " of=" + Quote(fat) + " bs=512 conv=sparse status=none skip=" +
+                   std::to_string(start) + " count=" + std::to_string(end - start + 1))
+                  .status,
+              0);
+    EXPECT_EQ(Tool("fsck.fat -n " + Quote(fat)).status, 0);
+    ExpectVolumeHoldsTheContent(fat);
+  }
+  void ExpectVolumeHoldsTheContent(const std::string& image) {
+    RunResult config = Tool("mtype -i " + Quote(image) + " ::/agent/agent.cfg");
+    EXPECT_EQ(config.out, kAgentConfig) << image;
+    const std::string agent = (work_ / "agent-copy").string();
+    fs::remove(agent);
+    ASSERT_EQ(Tool("mcopy -n -i " + Quote(image) + " ::/efi/boot/bootx64.efi " + Quote(agent)).status, 0) << image;
+    EXPECT_EQ(Tool("cmp " + Quote(agent) + " " + Quote((content_ / "efi" / "boot" / "bootx64.efi").string())).status, 0);
+    EXPECT_EQ(Tool("mtype -i " + Quote(image) + " ::/recovery.mft").out, ReadFile(content_ / "recovery.mft")) << image;
+  }
+  // The agent was booted from the RAM disk and the machine reset after it.
+  void ExpectAgentBooted(const RunResult& r) {
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.LastLine(), "reset: cold");
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
   }
 
   RunResult Boot(const std::vector<std::string>& extra = {}) {
@@ -61,6 +105,23 @@ class VelkSimRecovery : public VelkSimRunner {
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
 
+  // The description of a machine with the `network` member, the content at `url`, the
+  // configuration flags (default: three attempts without a retry delay) and `more` members.
+  void DescribeNetwork(const std::string& url, const std::string& network,
+                       const std::string& configFlags = "0030000000000000", const std::string& more = "") {
+    Describe(R"({"network": )" + network + R"(,
+      "recovery": {"agentSource": {"signingKey": "key.bin", "imageSourceUrl": ")" + url + R"(",
+                                   "userName": "rec", "password": "s3cret"},
+                   "imageSource": {"imageSourceUrl": "https://images.example/os/"},
+                   "configFlags": ")" + configFlags + R"(", "triggerFlags": "0000000000000000"})" + more + "}");
+  }
+  // One wired interface whose DHCP lease is ready, its link as given.
+  static std::string WiredNetwork(const std::string& link) {
+    return R"({"interfaces": [{"kind": "wired", "mac": "02:00:00:00:00:10", "link": )" + link + ", " + kLease + "}]}";
+  }
+  static constexpr const char* kLease =
+      R"("dhcp": {"address": "10.0.2.15", "mask": "255.255.255.0", "gateway": "10.0.2.2", "dns": ["10.0.2.3"]})";
+
   fs::path content_;
 };
 
@@ -68,34 +129,11 @@ TEST_F(VelkSimRecovery, RecoversFromTheLocalVolumeOntoTheRamDiskAndBootsTheAgent
   MakeLocalVolume();
   const std::string ram = (work_ / "ram.img").string();
   RunResult r = Boot({"--save-ramdisk", ram});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.LastLine(), "reset: cold");
+  ExpectAgentBooted(r);
   const std::string trace = Trace();
-  EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
   EXPECT_NE(trace.find("set-variable OsRecoveryOSImageSrc"), std::string::npos) << "the agent's settings were handed on";
   EXPECT_EQ(trace.find("local-recovery"), std::string::npos) << "no fallback after a good recovery";
-
-  // The RAM disk's one partition is a clean FAT32 volume holding the files as signed.
-  RunResult info = Tool("sgdisk -i 1 " + Quote(ram));
-  ASSERT_EQ(info.status, 0) << info.err;
-  const size_t first = info.out.find("First sector: ");
-  const size_t last = info.out.find("Last sector: ");
-  ASSERT_TRUE(first != std::string::npos && last != std::string::npos) << info.out;
-  const unsigned long long start = std::stoull(info.out.substr(first + 14));
-  const unsigned long long end = std::stoull(info.out.substr(last + 13));
-  const std::string fat = (work_ / "os_boot.img").string();
-  ASSERT_EQ(Tool("dd if=" + Quote(ram) + " of=" + Quote(fat) + " bs=512 conv=sparse status=none skip=" +
-                 std::to_string(start) + " count=" + std::to_string(end - start + 1))
-                .status,
-            0);
-  EXPECT_EQ(Tool("fsck.fat -n " + Quote(fat)).status, 0);
-  RunResult config = Tool("mtype -i " + Quote(fat) + " ::/agent/agent.cfg");
-  EXPECT_EQ(config.out, kAgentConfig);
-  const std::string agent = (work_ / "agent-copy").string();
-  ASSERT_EQ(Tool("mcopy -n -i " + Quote(fat) + " ::/efi/boot/bootx64.efi " + Quote(agent)).status, 0);
-  EXPECT_EQ(Tool("cmp " + Quote(agent) + " " + Quote((content_ / "efi" / "boot" / "bootx64.efi").string())).status, 0);
-  EXPECT_EQ(Tool("mtype -i " + Quote(fat) + " ::/recovery.mft").out, ReadFile(content_ / "recovery.mft"));
+  ExpectRamDiskHoldsTheContent(ram);
 }
 
 TEST_F(VelkSimRecovery, AFileChangedAfterSigningIsNeverBootedAndTheLocalServiceTakesOver) {
@@ -108,5 +146,166 @@ TEST_F(VelkSimRecovery, AFileChangedAfterSigningIsNeverBootedAndTheLocalServiceT
   EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
   EXPECT_NE(trace.find("local-recovery trigger 3"), std::string::npos) << trace;
 }
+
+// Three attempts without a retry delay (configuration flags byte 1 = 0x30); no wireless, no
+// embedded or local preference: the run ends up at the network source.
+TEST_F(VelkSimRecovery, RecoversOverHttpThroughTheDescribedInterface) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"));
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Boot({"--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+
+  const std::string trace = Trace();
+  EXPECT_NE(trace.find("ip4 eth0: policy dhcp"), std::string::npos) << trace;
+  const std::string base = "download http://rec:***@" + server.Url("/content/").substr(7);
+  EXPECT_NE(trace.find(base + "recovery.mft"), std::string::npos) << "the URL the driver built: " << trace;
+  EXPECT_NE(trace.find(base + "efi/boot/bootx64.efi"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("s3cret"), std::string::npos) << "the password stays out of the trace";
+  const std::string log = server.Log();
+  for (const char* file : {"recovery.mft", "recovery.sig", "agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_NE(log.find(std::string("\"GET /content/") + file + " HTTP/1.1\" 200"), std::string::npos) << file << log;
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+// The interface and IPv4 set-ups of the description as the driver applies them: the trace
+// shows the interface's configuration, and the server what was fetched.
+TEST_F(VelkSimRecovery, EachDescribedNetworkSetUpIsAppliedOrRefused) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  const std::string wireless = std::string(R"({"interfaces": [{"kind": "wireless", "ssid": "Office", "inRange": )");
+  const struct {
+    const char* name;
+    std::string network;
+    const char* configFlags;
+    std::vector<std::string> traced;
+    bool fetched;
+  } cases[] = {
+      {"static IPv4 for the recovery",
+       R"({"interfaces": [{)" + std::string(kLease) + R"(}],
+           "recoveryIpv4": {"static": {"address": "10.0.0.5", "mask": "255.255.255.0", "gateway": "10.0.0.1"},
+                            "dns": ["10.0.0.53"]}})",
+       "0030000000000000",
+       {"ip4 eth0: policy static", "ip4 eth0: address 10.0.0.5 mask 255.255.255.0", "ip4 eth0: gateway 10.0.0.1"},
+       true},
+      {"a static address whose host part is zero", R"({"interfaces": [{)" + std::string(kLease) + R"(}],
+           "recoveryIpv4": {"static": {"address": "10.0.0.0", "mask": "255.255.255.0", "gateway": "10.0.0.1"}}})",
+       "0030000000000000", {}, false},
+      {"wireless allowed, in range", wireless + "true, " + kLease + "}]}", "0232000000000000",
+       {"wireless connect (managed)", "ip4 wlan0: policy dhcp"}, true},
+      {"wireless allowed, out of range", wireless + "false, " + kLease + "}]}", "0232000000000000",
+       {"wireless connect (managed)"}, false},
+      {"wireless not allowed", wireless + "true, " + kLease + "}]}", "0030000000000000", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t requestsBefore = server.Log().size();
+    DescribeNetwork(server.Url("/content/"), c.network, c.configFlags);
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                  .status,
+              0);
+    RunResult r = Boot();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string trace = Trace();
+    for (const std::string& line : c.traced) EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+    const bool fetched = server.Log().find("GET /content/efi/boot/bootx64.efi", requestsBefore) != std::string::npos;
+    EXPECT_EQ(fetched, c.fetched) << trace;
+    EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi") != std::string::npos, c.fetched) << trace;
+  }
+}
+
+TEST_F(VelkSimRecovery, AnInterfaceWithoutLinkFetchesNothingAndTheLocalServiceTakesOver) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("down")"));
+  RunResult r = Boot();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string trace = Trace();
+  EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("download "), std::string::npos) << trace;
+  EXPECT_EQ(server.Log().find("GET "), std::string::npos) << server.Log();
+  // The driver waited 11 times 3 seconds for the link, then handed over to the local service.
+  const size_t fallback = trace.find(" local-recovery trigger 3");
+  ASSERT_NE(fallback, std::string::npos) << trace;
+  const unsigned long long micros = std::stoull(trace.substr(trace.rfind('\n', fallback) + 1));
+  EXPECT_GE(micros, 33'000'000ull);
+  EXPECT_LT(micros, 40'000'000ull);
+}
+
+// The embedded device's content as a FAT image or as a folder the run puts on a volume of
+// its own, and whether the run writes it back.
+struct EmbeddedContent {
+  bool folder;
+  bool writeBack;
+};
+std::string Name(const ::testing::TestParamInfo<EmbeddedContent>& info) {
+  return std::string(info.param.folder ? "Folder" : "Image") + (info.param.writeBack ? "WrittenBack" : "ForTheRun");
+}
+
+class VelkSimEmbeddedDevice : public VelkSimRecovery, public ::testing::WithParamInterface<EmbeddedContent> {
+ protected:
+  // The "embeddedDevice" member for aed.img or the folder aed.
+  std::string Device() const {
+    return std::string(R"("embeddedDevice": {)") + (GetParam().folder ? R"("directory": "aed")" : R"("image": "aed.img")") +
+           R"(, "writeBack": )" + (GetParam().writeBack ? "true" : "false") + "}";
+  }
+  // The device's content: the signed files, or an older copy with one stale file.
+  void MakeDevice(bool signedContent) {
+    if (!GetParam().folder) return MakeVolume("aed.img", "VELK_AED", signedContent);
+    const fs::path folder = work_ / "aed";
+    if (signedContent) return fs::copy(content_, folder, fs::copy_options::recursive);
+    fs::create_directories(folder);
+    std::ofstream(folder / "stale.txt") << "an older copy\n";
+  }
+  // What the run left in the image or folder of the description holds the signed files.
+  void ExpectDeviceHoldsTheContent() {
+    if (!GetParam().folder) return ExpectVolumeHoldsTheContent((work_ / "aed.img").string());
+    const fs::path folder = work_ / "aed";
+    for (const char* file : {"recovery.mft", "recovery.sig", "agent/agent.cfg", "efi/boot/bootx64.efi"})
+      EXPECT_EQ(Tool("cmp " + Quote((folder / file).string()) + " " + Quote((content_ / file).string())).status, 0)
+          << file;
+    EXPECT_FALSE(fs::exists(folder / "stale.txt")) << "the device was emptied before the copy";
+    EXPECT_FALSE(fs::exists(work_ / "aed.velk-sim-new")) << "nothing left over";
+  }
+  void ExpectDeviceAsItWas() {
+    if (GetParam().folder)
+      EXPECT_EQ(ReadFile(work_ / "aed" / "stale.txt"), "an older copy\n");
+    else
+      EXPECT_NE(Tool("mtype -i " + Quote((work_ / "aed.img").string()) + " ::/recovery.mft").status, 0);
+  }
+};
+
+TEST_P(VelkSimEmbeddedDevice, RecoversFromTheDevice) {
+  MakeDevice(true);
+  // Configuration flags bit 3: the embedded device may be a source.
+  Describe("{" + Device() + R"(, "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
+  const std::string ram = (work_ / "ram.img").string();
+  ExpectAgentBooted(Boot({"--save-ramdisk", ram}));
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+// After a network recovery the device's copy is refreshed from the RAM disk; the image or
+// folder of the description receives it only with "writeBack".
+TEST_P(VelkSimEmbeddedDevice, ANetworkRecoveryRefreshesTheCopyOnTheDevice) {
+  AllowNetwork();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  MakeDevice(false);
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"), "0030000000000000", ", " + Device());
+  ExpectAgentBooted(Boot());
+  if (GetParam().writeBack)
+    ExpectDeviceHoldsTheContent();
+  else
+    ExpectDeviceAsItWas();
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, VelkSimEmbeddedDevice,
+                         ::testing::Values(EmbeddedContent{false, false}, EmbeddedContent{false, true},
+                                           EmbeddedContent{true, false}, EmbeddedContent{true, true}),
+                         Name);
 
 }  // namespace

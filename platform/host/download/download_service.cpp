@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/host/core/trace.h"
 #include "velk/os_recovery.h"
 
 namespace host {
@@ -116,6 +117,17 @@ const char16_t* KnownStatusText(UINT64 status) {
 EFI_STATUS NetworkDownload::Download(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress) {
   if (url == nullptr || buffer == nullptr || size == nullptr) return EFI_INVALID_PARAMETER;
   requests_.push_back({WithoutPassword(url), expectedSize_});
+  const EFI_STATUS status = Fetch(url, buffer, size, progress);
+  char outcome[64];
+  if (EFI_ERROR(status))
+    std::snprintf(outcome, sizeof(outcome), " failed 0x%llX", static_cast<unsigned long long>(status));
+  else
+    std::snprintf(outcome, sizeof(outcome), " %llu bytes", static_cast<unsigned long long>(*size));
+  Platform::Current().TraceLog().Line("download", requests_.back().url + outcome);
+  return status;
+}
+
+EFI_STATUS NetworkDownload::Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress) {
   InitCurlOnce();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return EFI_OUT_OF_RESOURCES;

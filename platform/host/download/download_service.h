@@ -1,6 +1,8 @@
 // NETWORK_DOWNLOAD_PROTOCOL on the host: real transfers with libcurl (file://, http://,
-// https:// only; redirects only to http(s)), the progress callback as data arrives, the
-// settings the recovery driver reads and writes, and texts for network-service statuses.
+// https:// only, with the certificate checks of https left on; redirects only to http(s)),
+// the progress callback as data arrives, the settings the recovery driver reads and
+// writes, and texts for network-service statuses. Each transfer is a "download" trace line
+// (URL with a password masked, then the size or the failure).
 //
 // Setting 4 (the expected size) is enforced: a transfer that delivers more or fewer bytes
 // fails with 0xC30000000000000C. Other failures: 0xC30000000000000D for a transfer that
@@ -22,11 +24,16 @@ struct NetworkDownloadOptions {
   long stallTimeoutSeconds = 30;  // a transfer receiving nothing for this long fails
   long connectTimeoutSeconds = 10;
   UINT64 maxTransferSize = 4ull << 30;  // larger transfers are refused whatever the expected size
+  // The settings the service holds at start (the platform's network settings for the
+  // recovery: static IPv4, DNS servers), by id: the string ones and the byte ones.
+  std::map<UINT32, std::string> stringSettings;
+  std::map<UINT32, UINT8> byteSettings;
 };
 
 class NetworkDownload {
  public:
-  explicit NetworkDownload(const NetworkDownloadOptions& options) : options_(options) {}
+  explicit NetworkDownload(const NetworkDownloadOptions& options)
+      : options_(options), strings_(options.stringSettings), bytes_(options.byteSettings) {}
 
   EFI_STATUS Download(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress);
   EFI_STATUS SetSetting(UINT32 id, const VOID* value);
@@ -43,6 +50,8 @@ class NetworkDownload {
   std::optional<UINT64> ExpectedSize() const { return expectedSize_; }
 
  private:
+  EFI_STATUS Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress);
+
   NetworkDownloadOptions options_;
   std::optional<UINT64> expectedSize_;
   std::map<UINT32, std::string> strings_;

@@ -131,7 +131,8 @@ std::vector<UINT8> InterfaceDevicePath(const NetworkInterfaceOptions& options) {
   AppendNode(path, MESSAGING_DEVICE_PATH, MSG_MAC_ADDR_DP, reinterpret_cast<UINT8*>(&mac) + 4, sizeof(mac) - 4);
   if (options.wireless) {
     WIFI_DEVICE_PATH wifi{};
-    std::memcpy(wifi.SSId, options.name.data(), std::min(options.name.size(), sizeof(wifi.SSId)));
+    const std::string& ssid = options.ssid.empty() ? options.name : options.ssid;
+    std::memcpy(wifi.SSId, ssid.data(), std::min(ssid.size(), sizeof(wifi.SSId)));
     AppendNode(path, MESSAGING_DEVICE_PATH, MSG_WIFI_DP, wifi.SSId, sizeof(wifi.SSId));
   }
   AppendNode(path, kEndDevicePathType, kEndEntireDevicePathSubtype, nullptr, 0);

@@ -29,6 +29,10 @@ struct NetworkInterfaceOptions {
   std::string name = "eth0";
   std::array<UINT8, 6> mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
   bool wireless = false;       // a Wi-Fi adapter; its link comes up when the wireless service connects
+  // Wireless only: the network of the adapter's saved profile (its Wi-Fi node's SSID; empty:
+  // the name) and whether that network is in range, so that a connection brings the link up.
+  std::string ssid;
+  bool inRange = true;
   bool mediaDetection = true;  // MediaPresentSupported
   bool adapterInfo = true;     // EFI_ADAPTER_INFORMATION_PROTOCOL with the media state
   // Virtual seconds after installation at which the link comes up; nullopt = never.

@@ -41,9 +41,13 @@ EFI_STATUS NetworkPlatform::Connect(const VOID* parameters, bool unmanaged) {
   if (parameters == nullptr) return EFI_INVALID_PARAMETER;
   Platform::Current().TraceLog().Line("wireless", unmanaged ? "connect (unmanaged)" : "connect (managed)");
   if (!options_.wireless || !options_.wireless->connectSucceeds) return EFI_NOT_FOUND;
-  for (auto& nic : interfaces_)
-    if (nic->Options().wireless) nic->BringLinkUp();
-  return EFI_SUCCESS;
+  bool connected = false;
+  for (auto& nic : interfaces_) {
+    if (!nic->Options().wireless || !nic->Options().inRange) continue;
+    nic->BringLinkUp();
+    connected = true;
+  }
+  return connected ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
 
 NetworkPlatform& InstallNetwork(Platform& platform, const NetworkOptions& options) {

@@ -11,7 +11,9 @@
 namespace host {
 
 struct WirelessConnectOptions {
-  bool connectSucceeds = true;  // a successful connect brings the wireless interfaces' links up
+  // false: every connection fails; otherwise a connection brings up the wireless interfaces
+  // whose network is in range, and fails when there is none.
+  bool connectSucceeds = true;
 };
 
 struct NetworkOptions {
