@@ -203,6 +203,18 @@ TEST_F(ChoiceTest, TextModeListsButtonsWithAMarkerAndDoesNotWrap) {
   EXPECT_EQ(lines[5].rfind(">Cancel", 0), 0u);
 }
 
+TEST_F(ChoiceTest, TextModeArrowsStopTheCountdown) {
+  UseTextMode();
+  // One button per row whatever the strip's direction: the button moved to is the answer.
+  for (BOOLEAN vertical : {FALSE, TRUE}) {
+    SCOPED_TRACE(vertical ? "column" : "row");
+    Script("Down wait 10s Enter");
+    EXPECT_EQ(Ask(items_.Choices({u"A", u"B"}), vertical, 0, 3, nullptr, TRUE), EFI_SUCCESS);
+    EXPECT_EQ(result_, 101u);
+    EXPECT_GT(SecondsSinceScript(), 9.0);
+  }
+}
+
 TEST_F(ChoiceTest, MissingButtonsAreRefusedAndNothingLeaks) {
   EXPECT_EQ(Ask(nullptr, FALSE, 0, 0), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Ask(items_.Choices({}), FALSE, 0, 0), EFI_INVALID_PARAMETER);
