@@ -106,3 +106,15 @@ VOID UiPresentText() {
     out->OutputString(out, mTextConsole.Rows[row]);
   }
 }
+
+VOID UiShowTextCursor(UINT32 Column, UINT32 Row) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
+  if (out == nullptr || Column >= UI_TEXT_COLUMNS || Row >= UI_TEXT_PRESENTED_ROWS) return;
+  out->SetCursorPosition(out, Column, Row);
+  out->EnableCursor(out, TRUE);
+}
+
+VOID UiHideTextCursor() {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
+  if (out != nullptr) out->EnableCursor(out, FALSE);
+}

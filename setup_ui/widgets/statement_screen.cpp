@@ -1,6 +1,5 @@
 #include "setup_ui/widgets/statement_screen.h"
 
-#include "lib/globals.h"
 #include "lib/mem.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/screen_text.h"
@@ -97,16 +96,13 @@ VOID UiShowStatementLine(UI_STATEMENT* Statement) {
 }
 
 VOID UiShowTextEditCursor(const UI_STATEMENT* Statement, UINT32 LineColumn) {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
   UINT32 row = 0;
   const UINT64 first = mStatementScrollOffset != nullptr ? *mStatementScrollOffset : 0;
-  if (!mTextMode || out == nullptr || LineColumn >= UI_TEXT_PAGE_WIDTH || !ConsoleRow(Statement, first, &row)) return;
+  if (!mTextMode || LineColumn >= UI_TEXT_PAGE_WIDTH || !ConsoleRow(Statement, first, &row)) return;
   // The line's text starts in column 1, after the focus marker.
-  out->SetCursorPosition(out, LineColumn + 1, row);
-  out->EnableCursor(out, TRUE);
+  UiShowTextCursor(LineColumn + 1, row);
 }
 
 VOID UiHideTextEditCursor() {
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
-  if (mTextMode && out != nullptr) out->EnableCursor(out, FALSE);
+  if (mTextMode) UiHideTextCursor();
 }

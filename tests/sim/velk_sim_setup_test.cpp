@@ -105,6 +105,8 @@ TEST_F(VelkSimSetup, APasswordPromptAsTheBootsFirstDialogShowsOnTheTextConsole) 
   const size_t title = text.find("Enter password");
   ASSERT_NE(title, std::string::npos) << text;
   EXPECT_NE(text.find("***", title), std::string::npos) << text;
+  // The cursor is shown after the three stars of row 10.
+  EXPECT_NE(r.out.find("\x1b[11;4H\x1b[?25h"), std::string::npos);
   // The prompt ended with EFI_SUCCESS and three characters.
   RunResult outcome = Run({"--state", state, "vars", "get", "PasswordPromptOutcome", "--guid",
                            "7D3C5A10-94E2-4B7F-A13D-2C6E80519F44"});
