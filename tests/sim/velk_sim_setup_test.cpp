@@ -64,6 +64,24 @@ TEST_F(VelkSimSetup, APasswordPromptLeftUnansweredEndsTheRunWhenTheScriptDoes) {
   EXPECT_NE(PlainText(r.out).find("Enter BIOS Administrator Password"), std::string::npos);
 }
 
+TEST_F(VelkSimSetup, WithEightFormSetsTheTextConsolesTabRowKeepsTheCurrentTabOnIt) {
+  // The product's four form sets and the four of the form-set test driver.
+  const fs::path drivers = work_ / "drivers";
+  fs::create_directories(drivers);
+  for (const char* image : {"SetupUiDxe.so", "SetupFormsDxe.so"})
+    fs::create_symlink(build_ / "drivers" / image, drivers / image);
+  fs::create_symlink(build_ / "test-drivers" / "FormSetTestDriver.so", drivers / "FormSetTestDriver.so");
+  RunResult r = Run({"boot", "--setup", "--text", "--drivers", drivers.string(), "--keys", "wait 1s Left wait 1s"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  const std::string text = PlainText(r.out);
+  // First the first four with a triangle pointing to the rest; Left wraps to the last tab.
+  EXPECT_NE(text.find(" >Main               Advanced           Boot               Dynamic             \u25BA"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\u25C4 UEFI Drivers       Advanced           Security          >Main "), std::string::npos)
+      << text;
+}
+
 TEST_F(VelkSimSetup, LongPromptsOnTheTextConsoleEndInAnEllipsisBeforeTheirValue) {
   // Advanced > System Options.
   RunResult r = Run({"boot", "--setup", "--text", "--keys", "wait 1s Right wait 1s Down Down Enter wait 1s"});
