@@ -16,6 +16,8 @@ constexpr UINT32 kRuleLength = 79;
 // Where each tab title starts; the entry after the last ends it.
 constexpr UINT32 kTabStops[] = {2, 21, 40, 59, 81};
 constexpr UINT32 kTextTabCount = 4;
+constexpr CHAR16 kMoreTabsLeft = u'\u25C4';   // left-pointing triangle
+constexpr CHAR16 kMoreTabsRight = u'\u25BA';  // right-pointing triangle
 
 struct HelpItem {
   UINT32 Column;
@@ -58,13 +60,20 @@ VOID UiFillTextFrame() {
 VOID UiFillTextTabRow(const UI_SCREEN_SOURCES* Sources, const VOID* CurrentFormSet) {
   BlankRow(0);
   if (Sources == nullptr) return;
-  // The row has room for four titles; further form sets are not shown.
-  const UINT32 count = velk::min<UINT32>(Sources->FormSetCount, kTextTabCount);
-  for (UINT32 i = 0; i < count; ++i) {
+  const UINT32 total = Sources->FormSetCount;
+  UINT32 current = 0;
+  while (current < total && Sources->FormSets[current] != CurrentFormSet) ++current;
+  // The row has room for four titles. With more form sets it shows four that include the
+  // current one, and a triangle at either end tells that further tabs lie that way.
+  const UINT32 first = current < total && current >= kTextTabCount ? current - (kTextTabCount - 1) : 0;
+  const UINT32 shown = velk::min<UINT32>(total - first, kTextTabCount);
+  for (UINT32 i = 0; i < shown; ++i) {
     const UINT32 start = kTabStops[i];
-    if (Sources->FormSets[i] == CurrentFormSet) mTextConsole.Rows[0][start - 1] = u'>';
-    PutText(0, start, Sources->Titles[i], kTabStops[i + 1] - 2);
+    if (first + i == current) mTextConsole.Rows[0][start - 1] = u'>';
+    PutText(0, start, Sources->Titles[first + i], kTabStops[i + 1] - 2);
   }
+  if (first > 0) mTextConsole.Rows[0][0] = kMoreTabsLeft;
+  if (first + shown < total) mTextConsole.Rows[0][UI_TEXT_COLUMNS - 1] = kMoreTabsRight;
 }
 
 VOID UiFillTextContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
@@ -96,4 +105,16 @@ VOID UiPresentText() {
     out->SetCursorPosition(out, 0, row);
     out->OutputString(out, mTextConsole.Rows[row]);
   }
+}
+
+VOID UiShowTextCursor(UINT32 Column, UINT32 Row) {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
+  if (out == nullptr || Column >= UI_TEXT_COLUMNS || Row >= UI_TEXT_PRESENTED_ROWS) return;
+  out->SetCursorPosition(out, Column, Row);
+  out->EnableCursor(out, TRUE);
+}
+
+VOID UiHideTextCursor() {
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = gST != nullptr ? gST->ConOut : nullptr;
+  if (out != nullptr) out->EnableCursor(out, FALSE);
 }

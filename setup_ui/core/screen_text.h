@@ -11,3 +11,7 @@ VOID UiFillTextTabRow(const UI_SCREEN_SOURCES* Sources, const VOID* CurrentFormS
 VOID UiFillTextContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset);
 // Writes rows 0 to 23 to the console output.
 VOID UiPresentText();
+// Shows the console cursor at (Column, Row) of the presented rows, where an editor types;
+// and hides it again.
+VOID UiShowTextCursor(UINT32 Column, UINT32 Row);
+VOID UiHideTextCursor();

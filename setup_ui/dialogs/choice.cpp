@@ -151,23 +151,23 @@ BOOLEAN HandleKey(ChoiceDialog& Dialog, const EFI_INPUT_KEY& Key, UINT64* Result
                   BOOLEAN* Changed) {
   const UINTN last = Dialog.Count - 1;
   const UINTN before = Dialog.Highlighted;
+  const BOOLEAN upOrDown = Key.ScanCode == SCAN_UP || Key.ScanCode == SCAN_DOWN;
   if (mTextMode) {
     // One button per row: the arrows move without wrapping, whatever the strip's direction.
     if (Key.ScanCode == SCAN_UP && Dialog.Highlighted > 0) --Dialog.Highlighted;
     if (Key.ScanCode == SCAN_DOWN && Dialog.Highlighted < last) ++Dialog.Highlighted;
   } else if (Dialog.Vertical) {
-    if (Key.ScanCode == SCAN_UP || Key.ScanCode == SCAN_DOWN) {
-      if (Key.ScanCode == SCAN_UP) Dialog.Highlighted = Dialog.Highlighted == 0 ? last : Dialog.Highlighted - 1;
-      else Dialog.Highlighted = Dialog.Highlighted == last ? 0 : Dialog.Highlighted + 1;
-      // The user has taken over: no more countdown.
-      if (Dialog.Session.Countdown.Running) {
-        UiStopCountdown(&Dialog.Session.Countdown);
-        *Changed = TRUE;
-      }
-    }
+    if (Key.ScanCode == SCAN_UP) Dialog.Highlighted = Dialog.Highlighted == 0 ? last : Dialog.Highlighted - 1;
+    if (Key.ScanCode == SCAN_DOWN) Dialog.Highlighted = Dialog.Highlighted == last ? 0 : Dialog.Highlighted + 1;
   } else {
     if (Key.ScanCode == SCAN_LEFT && Dialog.Highlighted > 0) --Dialog.Highlighted;
     if (Key.ScanCode == SCAN_RIGHT && Dialog.Highlighted < last) ++Dialog.Highlighted;
+  }
+  // Up and Down of a column, and of the text console's rows, mean the user has taken over:
+  // no more countdown.
+  if (upOrDown && (mTextMode || Dialog.Vertical) && Dialog.Session.Countdown.Running) {
+    UiStopCountdown(&Dialog.Session.Countdown);
+    *Changed = TRUE;
   }
   if (Dialog.Highlighted != before) *Changed = TRUE;
 

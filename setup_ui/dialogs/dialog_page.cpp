@@ -295,12 +295,10 @@ UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Wi
 }
 
 UINT32 UiPutTitleAndLines(const CHAR16* Title, UI_TEXT_LINE** Lines, UINT32 Width, BOOLEAN Wrap) {
-  UINT32 row = 0;
-  if (Title != nullptr) {
-    UiPutText(0, 0, Title, UI_TEXT_COLUMNS);
-    row = 2;
-  }
-  return UiPutTextLines(Lines, row, 0, Width, Wrap);
+  // Row 0 is the title bar, left blank without a title; the lines always start on row 2.
+  constexpr UINT32 kFirstLineRow = 2;
+  if (Title != nullptr) UiPutText(0, 0, Title, UI_TEXT_COLUMNS);
+  return UiPutTextLines(Lines, kFirstLineRow, 0, Width, Wrap);
 }
 
 VOID UiPresentTextPage() { UiPresentText(); }

@@ -72,7 +72,7 @@ VOID UiEndTextPage(UI_TEXT_PAGE_SAVE*& Save);
 VOID UiClearTextPage();
 // Writes Text (at most MaxChars characters, stopping at a line feed) into Row from Column.
 VOID UiPutText(UINT32 Row, UINT32 Column, const CHAR16* Text, UINT32 MaxChars);
-// The title on row 0, then Lines from row 2 (row 0 without a title), split at line feeds
+// The title on row 0 (blank without one), then Lines from row 2, split at line feeds
 // and wrapped (Wrap TRUE) or cut at Width characters. Returns the first free row.
 UINT32 UiPutTitleAndLines(const CHAR16* Title, UI_TEXT_LINE** Lines, UINT32 Width, BOOLEAN Wrap);
 // Lines from Row on, as above; returns the first free row.

@@ -61,6 +61,9 @@ EFI_STATUS RunPrompt(const CHAR16* Title, UI_TEXT_ENTRY& Entry, UINT16* Length, 
 
 EFI_STATUS EFIAPI UiInputPassword(const CHAR16* Title, UINT16 MaxLength, UINT16* Length, CHAR16** String) {
   if (Length == nullptr || String == nullptr) return EFI_INVALID_PARAMETER;
+  // Preparing the screen decides between text console and graphics: as the first dialog of
+  // a boot the prompt would otherwise draw on a display the console request replaced.
+  UiPrepareScreen(FALSE);
   if (mTextMode) return UiInputString(Title, nullptr, nullptr, TRUE, MaxLength, Length, String);
   UI_DIALOG_SESSION session = {};
   UiBeginDialog(&session, 0, FALSE);

@@ -5,8 +5,10 @@
 #include "uefi/protocol/simple_text.h"
 #include "lib/list.h"
 #include "lib/pool.h"
+#include "lib/unicode_string.h"
 #include "lib/protocol_cache.h"
 #include "setup_ui/core/screen.h"
+#include "setup_ui/core/screen_text.h"
 #include "setup_ui/core/session.h"
 #include "setup_ui/dialogs/button_strip.h"
 #include "setup_ui/dialogs/dialog_page.h"
@@ -96,8 +98,12 @@ VOID ShowGraphics(InputDialog& Dialog, BOOLEAN Whole) {
 VOID ShowText(const InputDialog& Dialog) {
   UiClearTextPage();
   const UINT32 next = UiPutTitleAndLines(Dialog.Title, Dialog.Lines, UI_TEXT_COLUMNS - 4, FALSE);
-  UiPutText(next > kTextFieldRow ? next : kTextFieldRow, 0, UiTextEntryShown(&Dialog.Entry), UI_TEXT_COLUMNS);
+  const UINT32 row = next > kTextFieldRow ? next : kTextFieldRow;
+  const CHAR16* shown = UiTextEntryShown(&Dialog.Entry);
+  UiPutText(row, 0, shown, UI_TEXT_COLUMNS);
   UiPresentTextPage();
+  // The cursor stands where the next character goes (on the last column once the row is full).
+  UiShowTextCursor(static_cast<UINT32>(velk::min<UINTN>(StrLen(shown), UI_TEXT_COLUMNS - 1)), row);
 }
 
 VOID Show(InputDialog& Dialog, BOOLEAN Whole) {
@@ -215,6 +221,7 @@ EFI_STATUS RunInput(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** 
     status = RunLoop(dialog, Length, String);
   }
   if (WithList) UiReleasePointerService();
+  if (mTextMode) UiHideTextCursor();
   UiEndTextPage(textSave);
   UiTextEntryFree(&dialog.Entry);
   UiFreeBitmap(&dialog.Picture);

@@ -115,7 +115,7 @@ EFI_STATUS DrawImageSets(UI_CHECKBOX* CheckBox) {
 
 VOID WriteTextLine(UI_CHECKBOX* CheckBox) {
   UI_STATEMENT* statement = &CheckBox->Header;
-  if (EFI_ERROR(UiSetTextLinePrompt(statement, CheckBox->Prompt.Text))) return;
+  if (EFI_ERROR(UiSetTextLinePromptBeforeValue(statement, CheckBox->Prompt.Text))) return;
   UiWriteTextLine(statement, UI_TEXT_VALUE_COLUMN, IsChecked(CheckBox) ? u"[X]" : u"[ ]");
 }
 

@@ -90,7 +90,7 @@ VOID FormatField(const UI_DT_FIELD* Field, CHAR16 Digits[5]) {
 
 VOID WriteTextLine(UI_DATE_TIME* DateTime) {
   UI_STATEMENT* statement = &DateTime->Header;
-  if (EFI_ERROR(UiSetTextLinePrompt(statement, DateTime->Prompt.Text))) return;
+  if (EFI_ERROR(UiSetTextLinePromptBeforeValue(statement, DateTime->Prompt.Text))) return;
   UINT32 shown = 0;
   for (const UI_DT_FIELD& field : DateTime->Fields) shown += field.Suppressed ? 0 : 1;
   const CHAR16* frame = UiIsDate(DateTime) ? u"[   /   /     ]" : shown == 3 ? u"[   :   :   ]  " : u"[   :   ]      ";

@@ -103,11 +103,21 @@ const UI_BITMAP* ArrowImage(UINT32 Index) {
   return Index == 0 ? &mScreen->StatementIconA : &mScreen->StatementIconB;
 }
 
+// Text mode: where typed digits arrive, the closing "]" right after the value.
+UINT32 TextCursorColumn(const UI_STATEMENT* Statement) {
+  for (UINT32 column = UI_TEXT_VALUE_COLUMN + 1; Statement->TextLine != nullptr && column < UI_TEXT_LINE_LENGTH;
+       ++column) {
+    if (Statement->TextLine[column] == u']') return column;
+  }
+  return UI_TEXT_LINE_LENGTH;
+}
+
 VOID Redraw(UI_NUMERIC* Numeric, UI_EDIT_SCREEN* Screen, const UI_NUMERIC_BUTTONS* Buttons) {
   UI_STATEMENT* statement = &Numeric->Header;
   if (mTextMode) {
     UiClassOf(statement)->RenderNormal(statement);
     UiShowStatementLine(statement);
+    UiShowTextEditCursor(statement, TextCursorColumn(statement));
     return;
   }
   UiClassOf(statement)->RenderSelected(statement);
@@ -152,6 +162,7 @@ EFI_INPUT_KEY ArrowKey(UI_NUMERIC* Numeric, const UI_POINTER_STATE& Pointer) {
 }
 
 VOID ShowLimit(UI_NUMERIC* Numeric, BOOLEAN Maximum) {
+  UiHideTextEditCursor();
   CHAR16* message = UiNumericLimitMessage(Numeric, Maximum);
   if (message != nullptr) UiShowMessage(message);
   FreePool(message);
@@ -215,6 +226,7 @@ EFI_STATUS EFIAPI UiActivateNumeric(UI_STATEMENT* Statement) {
         break;
     }
   }
+  UiHideTextEditCursor();
   FreeButtons(&buttons);
   UiCloseValueInput(&input);
   UiCloseEditScreen(&screen);

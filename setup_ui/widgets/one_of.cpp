@@ -40,7 +40,7 @@ UI_OPTION* ShownOption(UI_ONE_OF* OneOf) {
 
 VOID WriteTextLine(UI_ONE_OF* OneOf) {
   UI_STATEMENT* statement = &OneOf->Header;
-  if (EFI_ERROR(UiSetTextLinePrompt(statement, OneOf->Prompt.Text))) return;
+  if (EFI_ERROR(UiSetTextLinePromptBeforeValue(statement, OneOf->Prompt.Text))) return;
   UI_OPTION* shown = ShownOption(OneOf);
   if (shown == nullptr || shown->TextLine == nullptr) return;
   for (UINT32 i = 0; i < kChoiceTextLength && UI_TEXT_VALUE_COLUMN + i < UI_TEXT_LINE_LENGTH; ++i) {

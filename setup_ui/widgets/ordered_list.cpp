@@ -148,7 +148,7 @@ EFI_STATUS RenderState(UI_ORDERED_LIST* List, UI_VISUAL_STATE State) {
 
 VOID WriteTextLine(UI_ORDERED_LIST* List) {
   UI_STATEMENT* statement = &List->Header;
-  if (EFI_ERROR(UiSetTextLinePrompt(statement, List->Prompt.Text))) return;
+  if (EFI_ERROR(UiSetTextLinePromptBeforeValue(statement, List->Prompt.Text))) return;
   if (List->OptionCount == 0) return;
   UI_ORDERED_ITEM& item = List->Options[List->Order[List->Cursor]];
   UiRefreshText(List->HiiHandle, &item.Text, nullptr);

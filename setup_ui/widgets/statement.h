@@ -20,6 +20,7 @@ constexpr UINT8 UI_STATEMENT_MAX_OPCODE = 38;
 // The text-mode line of a statement: 80 characters, values from column 44.
 constexpr UINT32 UI_TEXT_LINE_LENGTH = 80;
 constexpr UINT32 UI_TEXT_VALUE_COLUMN = 44;
+constexpr UINT32 UI_TEXT_PROMPT_WIDTH = UI_TEXT_VALUE_COLUMN - 1;  // room for a prompt before the value
 
 // Common header of every statement object.
 struct UI_STATEMENT {

@@ -30,6 +30,9 @@ VOID UiReleaseStatementImages(UI_STATEMENT* Statement);
 // Fills the text-mode line (allocated on first use) with Prompt padded with spaces.
 // EFI_OUT_OF_RESOURCES without memory.
 EFI_STATUS UiSetTextLinePrompt(UI_STATEMENT* Statement, const CHAR16* Prompt);
+// The same for a line with a value at UI_TEXT_VALUE_COLUMN: a prompt longer than
+// UI_TEXT_PROMPT_WIDTH is cut to end in "..." before the value, with a blank between.
+EFI_STATUS UiSetTextLinePromptBeforeValue(UI_STATEMENT* Statement, const CHAR16* Prompt);
 // Writes Text into the text-mode line from Column on, clipped to the line.
 VOID UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text);
 

@@ -5,6 +5,7 @@
 #include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "lib/unicode_string.h"
 #include "setup_ui/core/hit_targets.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/widgets/statement_classes.h"
@@ -50,6 +51,19 @@ EFI_STATUS UiSetTextLinePrompt(UI_STATEMENT* Statement, const CHAR16* Prompt) {
   }
   SetMem16(Statement->TextLine, UI_TEXT_LINE_LENGTH * sizeof(CHAR16), u' ');
   UiWriteTextLine(Statement, 0, Prompt);
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS UiSetTextLinePromptBeforeValue(UI_STATEMENT* Statement, const CHAR16* Prompt) {
+  const EFI_STATUS status = UiSetTextLinePrompt(Statement, Prompt);
+  if (EFI_ERROR(status)) return status;
+  constexpr UINT32 kEllipsisLength = 3;
+  const UINTN length = Prompt != nullptr ? StrLen(Prompt) : 0;
+  if (length <= UI_TEXT_PROMPT_WIDTH) return EFI_SUCCESS;
+  // Too long for the room before the value: cut, with "..." saying so.
+  SetMem16(Statement->TextLine + UI_TEXT_PROMPT_WIDTH - kEllipsisLength,
+           (UI_TEXT_LINE_LENGTH - UI_TEXT_PROMPT_WIDTH + kEllipsisLength) * sizeof(CHAR16), u' ');
+  UiWriteTextLine(Statement, UI_TEXT_PROMPT_WIDTH - kEllipsisLength, u"...");
   return EFI_SUCCESS;
 }
 

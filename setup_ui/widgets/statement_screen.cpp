@@ -58,6 +58,22 @@ VOID UiShowStatementImage(UI_STATEMENT* Statement, const UI_BITMAP* Image) {
   UiPresentScreen(TRUE);
 }
 
+namespace {
+
+constexpr UINT32 kFirstFormRow = 2;
+
+// The console row of Statement's line among the form rows shown from line First; FALSE
+// when the line is not shown.
+BOOLEAN ConsoleRow(const UI_STATEMENT* Statement, UINT64 First, UINT32* Row) {
+  if (Statement->PageRow < 0) return FALSE;
+  const UINT64 line = static_cast<UINT64>(Statement->PageRow);
+  if (line < First || line >= First + UI_TEXT_VIEW_LINES) return FALSE;
+  *Row = static_cast<UINT32>(line - First) + kFirstFormRow;
+  return TRUE;
+}
+
+}  // namespace
+
 VOID UiShowStatementLine(UI_STATEMENT* Statement) {
   auto* form = static_cast<UI_FORM*>(Statement->Form);
   if (!mTextMode || form == nullptr || form->TextPage == nullptr || Statement->TextLine == nullptr ||
@@ -66,8 +82,27 @@ VOID UiShowStatementLine(UI_STATEMENT* Statement) {
   }
   CopyMem(form->TextPage + static_cast<UINTN>(Statement->PageRow) * UI_FORM_TEXT_WIDTH, Statement->TextLine,
           UI_FORM_TEXT_WIDTH * sizeof(CHAR16));
-  UINT64 lines = mStatementScrollOffset != nullptr ? *mStatementScrollOffset : 0;
+  UINT64 first = mStatementScrollOffset != nullptr ? *mStatementScrollOffset : 0;
   const UI_FORM_VIEW view = {nullptr, nullptr, form->TextPage, form->TextAttributes, form->TextLineCount, 0};
-  UiFillTextContent(&view, &lines);
+  UiFillTextContent(&view, &first);
+  // Filling the rows cleared the focus marker; the focused line keeps it.
+  for (UINT32 i = 0; i < form->StatementCount; ++i) {
+    UINT32 row = 0;
+    const UI_STATEMENT* statement = form->Statements[i];
+    if (statement != nullptr && statement->IsSelected && ConsoleRow(statement, first, &row))
+      mTextConsole.Rows[row][0] = u'>';
+  }
   UiPresentText();
+}
+
+VOID UiShowTextEditCursor(const UI_STATEMENT* Statement, UINT32 LineColumn) {
+  UINT32 row = 0;
+  const UINT64 first = mStatementScrollOffset != nullptr ? *mStatementScrollOffset : 0;
+  if (!mTextMode || LineColumn >= UI_TEXT_PAGE_WIDTH || !ConsoleRow(Statement, first, &row)) return;
+  // The line's text starts in column 1, after the focus marker.
+  UiShowTextCursor(LineColumn + 1, row);
+}
+
+VOID UiHideTextEditCursor() {
+  if (mTextMode) UiHideTextCursor();
 }

@@ -23,5 +23,9 @@ EFI_STATUS UiShowStatementHelp(UI_STATEMENT* Statement, CHAR16* HelpText, UINT32
 // area, then presents the screen. Nothing happens in text mode.
 VOID UiShowStatementImage(UI_STATEMENT* Statement, const UI_BITMAP* Image);
 // Text mode: copies the statement's line into its form's text page and shows the form's
-// rows on the console again.
+// rows on the console again, the focused one marked by ">".
 VOID UiShowStatementLine(UI_STATEMENT* Statement);
+// Text mode: shows the console cursor at LineColumn of the statement's line (nothing when
+// the line is not on screen), for an editor typing into it; and hides it again.
+VOID UiShowTextEditCursor(const UI_STATEMENT* Statement, UINT32 LineColumn);
+VOID UiHideTextEditCursor();

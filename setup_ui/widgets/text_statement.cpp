@@ -109,7 +109,8 @@ EFI_STATUS EFIAPI RenderText(UI_STATEMENT* Statement) {
   const BOOLEAN hasTextTwo = !UiIsBlank(text->TextTwo.Text);
   if (mTextMode) {
     if (Statement->TextLine != nullptr) return EFI_SUCCESS;
-    const EFI_STATUS status = UiSetTextLinePrompt(Statement, text->Prompt.Text);
+    const EFI_STATUS status = hasTextTwo ? UiSetTextLinePromptBeforeValue(Statement, text->Prompt.Text)
+                                         : UiSetTextLinePrompt(Statement, text->Prompt.Text);
     if (!EFI_ERROR(status) && hasTextTwo) UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN, text->TextTwo.Text);
     return status;
   }

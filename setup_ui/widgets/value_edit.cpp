@@ -47,7 +47,7 @@ EFI_STATUS UiReportChange(UI_STATEMENT* Statement, UINT16 QuestionId, UINT64 Val
 }
 
 EFI_STATUS UiWriteValueLine(UI_STATEMENT* Statement, const CHAR16* Prompt, const CHAR16* Value) {
-  const EFI_STATUS status = UiSetTextLinePrompt(Statement, Prompt);
+  const EFI_STATUS status = UiSetTextLinePromptBeforeValue(Statement, Prompt);
   if (EFI_ERROR(status)) return status;
   UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN, u"[");
   UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN + 1, Value);

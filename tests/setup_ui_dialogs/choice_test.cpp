@@ -203,6 +203,31 @@ TEST_F(ChoiceTest, TextModeListsButtonsWithAMarkerAndDoesNotWrap) {
   EXPECT_EQ(lines[5].rfind(">Cancel", 0), 0u);
 }
 
+TEST_F(ChoiceTest, TextModeLeavesTheTitleRowBlankWithoutATitle) {
+  UseTextMode();
+  Script("Enter");
+  UI_CHOICE** ok = items_.Choices({u"OK"});
+  ASSERT_EQ(mDialogProtocol.AskChoice(nullptr, nullptr, items_.Lines({u"Maximum Value =  60"}), ok, FALSE, 0, &result_,
+                                      FALSE, 0),
+            EFI_SUCCESS);
+  const std::vector<std::string> lines = TextLines();
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[2], "Maximum Value =  60");
+  EXPECT_EQ(lines[3], ">OK");
+}
+
+TEST_F(ChoiceTest, TextModeArrowsStopTheCountdown) {
+  UseTextMode();
+  // One button per row whatever the strip's direction: the button moved to is the answer.
+  for (BOOLEAN vertical : {FALSE, TRUE}) {
+    SCOPED_TRACE(vertical ? "column" : "row");
+    Script("Down wait 10s Enter");
+    EXPECT_EQ(Ask(items_.Choices({u"A", u"B"}), vertical, 0, 3, nullptr, TRUE), EFI_SUCCESS);
+    EXPECT_EQ(result_, 101u);
+    EXPECT_GT(SecondsSinceScript(), 9.0);
+  }
+}
+
 TEST_F(ChoiceTest, MissingButtonsAreRefusedAndNothingLeaks) {
   EXPECT_EQ(Ask(nullptr, FALSE, 0, 0), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Ask(items_.Choices({}), FALSE, 0, 0), EFI_INVALID_PARAMETER);

@@ -66,6 +66,27 @@ TEST_F(TextScreenTest, TabRowMarksTheCurrentTitleAndCutsLongOnes) {
   EXPECT_EQ(Line(0).substr(0, 6), "  Main");
 }
 
+TEST_F(TextScreenTest, WithMoreThanFourTabsTheCurrentOneStaysOnTheRow) {
+  const CHAR16* const titles[5] = {u"Main", u"Advanced", u"Security", u"Exit", u"Fifth"};
+  VOID* const sets[5] = {kFormSets[0], kFormSets[1], kFormSets[2], kFormSets[3], &sources_};
+  sources_ = {5, sets, titles, u"Help", u""};
+  ASSERT_EQ(UiBuildScreen(), EFI_SUCCESS);
+  struct Case {
+    UINT32 current;
+    const char16_t* row;  // columns 0 to 79: four titles at 2, 21, 40, 59; triangles where tabs are hidden
+  };
+  const Case cases[] = {
+      {0, u" >Main               Advanced           Security           Exit                \u25BA"},
+      {3, u"  Main               Advanced           Security          >Exit                \u25BA"},
+      {4, u"\u25C4 Advanced           Security           Exit              >Fifth                "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    UiDrawTabBar(sets[c.current], nullptr);
+    EXPECT_EQ(Row(0), std::u16string(c.row));
+  }
+}
+
 TEST_F(TextScreenTest, ContentShowsTwentyLinesFromTheOffset) {
   ASSERT_EQ(UiBuildScreen(), EFI_SUCCESS);
   std::vector<CHAR16> text(30 * 78, u' ');

@@ -1,6 +1,7 @@
 // The class table, statement information for filters and the visibility rule.
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "lib/globals.h"
 #include "lib/pool.h"
@@ -9,6 +10,7 @@
 #include "setup_ui/draw/pointer.h"
 #include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_statements.h"
+#include "setup_ui/widgets/statement_classes.h"
 #include "statement_env.h"
 #include "uefi/ifr.h"
 
@@ -94,6 +96,31 @@ TEST_F(StatementClassTest, SubtitleAndTextRefuseOtherOpcodes) {
   bytes[0] = EFI_IFR_SUBTITLE_OP;
   EXPECT_EQ(UiStatementClass(EFI_IFR_TEXT_OP)->Create(&statement, bytes.data(), nullptr), EFI_UNSUPPORTED);
   EXPECT_EQ(statement, nullptr);
+}
+
+TEST_F(StatementClassTest, TextLinePromptsStopBeforeTheValueColumn) {
+  struct Case {
+    std::u16string prompt;
+    std::u16string shown;  // columns 0 to 43
+  };
+  const std::u16string fits(43, u'a');
+  const Case cases[] = {
+      {u"Fast Boot", u"Fast Boot" + std::u16string(35, u' ')},
+      {fits, fits + u" "},                                                   // just fits, a blank before the value
+      {fits + u"b", std::u16string(40, u'a') + u"... "},                      // one too many: cut
+      {std::u16string(70, u'c'), std::u16string(40, u'c') + u"... "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prompt.begin(), c.prompt.end()));
+    UI_STATEMENT statement = {};
+    ASSERT_EQ(UiSetTextLinePromptBeforeValue(&statement, c.prompt.c_str()), EFI_SUCCESS);
+    UiWriteTextLine(&statement, UI_TEXT_VALUE_COLUMN, u"[Disable]");
+    const std::u16string line(statement.TextLine, UI_TEXT_LINE_LENGTH);
+    EXPECT_EQ(line.substr(0, 44), c.shown);
+    EXPECT_EQ(line.substr(44, 9), u"[Disable]");
+    EXPECT_EQ(line.substr(53), std::u16string(UI_TEXT_LINE_LENGTH - 53, u' '));
+    FreePool(statement.TextLine);
+  }
 }
 
 TEST_F(StatementClassTest, StatementInfoArguments) {

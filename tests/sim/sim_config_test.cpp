@@ -111,6 +111,8 @@ TEST(PlatformDescription, SmbiosRecordsAndThePlatformRecordAreBuiltAsDescribed) 
   EXPECT_EQ(d.platformInfo.status, EFI_DEVICE_ERROR);
   // Without the keys the built-in machine serves.
   EXPECT_FALSE(sim::ParsePlatformDescription("{}", "").smbios);
+}
+
 TEST(PlatformDescription, NetworkKeysDescribeTheInterfacesAndTheRecoverySettings) {
   auto d = sim::ParsePlatformDescription(R"({"network": {
       "interfaces": [{"mac": "02:11:22:33:44:aa", "link": 2.5, "mediaDetection": false,
