@@ -2,15 +2,12 @@
 // for Enter, Esc or the Esc button. It arms a setup session, so that the form sets exist.
 #include "lib/globals.h"
 #include "uefi/protocol/simple_text.h"
-#include "lib/hii.h"
-#include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/session.h"
-#include "setup_ui/core/ui_strings.h"
-#include "setup_ui/dialogs/button_strip.h"
 #include "setup_ui/dialogs/dialog_page.h"
 #include "setup_ui/dialogs/dialog_session.h"
 #include "setup_ui/dialogs/dialogs.h"
+#include "setup_ui/dialogs/esc_button.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/draw/pointer.h"
 #include "setup_ui/widgets/form_layout.h"
@@ -19,11 +16,6 @@ namespace {
 
 constexpr UINT16 kInfoFormSetClass = 193;
 constexpr UINT16 kInfoFormId = 2;
-constexpr EFI_STRING_ID kEscLabelString = 2;
-constexpr UINT32 kEscRow = 200;
-constexpr UINT32 kEscColumn = 40;
-constexpr UINT32 kEscWidth = 40;
-constexpr UINT32 kEscHeight = 20;
 
 UI_FORM* FindInfoForm() {
   for (UINT32 i = 0; i < mFormSetCount; ++i)
@@ -49,10 +41,8 @@ VOID ShowGraphics(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** Li
   UiStackParts(parts, sizeof(parts) / sizeof(parts[0]));
   UiPlaceDialogTitle(page, Title);
   for (UI_STACK_PART& part : parts) UiPlaceOnPage(page, part.Bitmap, part.Row, part.Column);
-  CHAR16* label = HiiGetString(UiStringPackageHandle(), kEscLabelString, nullptr);
-  UiBuildSingleButton(label != nullptr ? label : u"Esc", &esc);
-  FreePool(label);
-  UiPlaceOnPage(page, &esc, kEscRow, kEscColumn);
+  UiBuildEscButton(&esc);
+  UiPlaceEscButton(page, &esc);
   UiPresentDialogPage(FALSE);
   UiFreeBitmap(&picture);
   UiFreeBitmap(&lines);
@@ -73,8 +63,7 @@ BOOLEAN EscButtonClicked(UI_POINTER_STATE* Pointer) {
   if (mTextMode || mScreen == nullptr || EFI_ERROR(UiPollPointer(Pointer, &mScreen->BackBuffer))) return FALSE;
   const BOOLEAN click = Pointer->PrimaryClick != 0;
   Pointer->PrimaryClick = 0;
-  return click && Pointer->X >= kEscColumn && Pointer->X <= kEscColumn + kEscWidth && Pointer->Y >= kEscRow &&
-         Pointer->Y <= kEscRow + kEscHeight;
+  return click && UiOnEscButton(Pointer->X, Pointer->Y);
 }
 
 }  // namespace
