@@ -15,11 +15,14 @@
 namespace {
 
 constexpr UINT16 kInfoFormSetClass = 193;
+constexpr UINT16 kInfoSubClass = 0;
 constexpr UINT16 kInfoFormId = 2;
+constexpr UINT32 kBandHeight = UI_PAGE_BAND_BOTTOM + 1 - UI_PAGE_BAND_TOP;
 
 UI_FORM* FindInfoForm() {
   for (UINT32 i = 0; i < mFormSetCount; ++i)
-    if (mFormSets[i] != nullptr && mFormSets[i]->Class == kInfoFormSetClass) return UiFindForm(mFormSets[i], kInfoFormId);
+    if (mFormSets[i] != nullptr && mFormSets[i]->Class == kInfoFormSetClass && mFormSets[i]->SubClass == kInfoSubClass)
+      return UiFindForm(mFormSets[i], kInfoFormId);
   return nullptr;
 }
 
@@ -32,13 +35,23 @@ VOID ShowGraphics(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** Li
   const UI_BITMAP empty = {};
   UiRenderTextLines(Lines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &lines);
   UiRenderTextLines(MoreLines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &more);
+  UI_BITMAP form = Form != nullptr ? Form->VisualPage : empty;
   UI_STACK_PART parts[] = {
       {&picture, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
       {&lines, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
-      {Form != nullptr ? &Form->VisualPage : &empty, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+      {&form, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
       {&more, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
   };
-  UiStackParts(parts, sizeof(parts) / sizeof(parts[0]));
+  constexpr UINTN count = sizeof(parts) / sizeof(parts[0]);
+  if (UiStackedHeight(parts, count) > UI_DIALOG_HEIGHT_BUDGET) {
+    // A form taller than the page shows as much of its top as the page band holds beside
+    // the other parts, which all keep their place under the title.
+    const UINT32 others = picture.Height + lines.Height + more.Height;
+    form.Height = kBandHeight > others ? kBandHeight - others : 0;
+    UiStackPartsAt(parts, count, UI_PAGE_BAND_TOP);
+  } else {
+    UiStackParts(parts, count);
+  }
   UiPlaceDialogTitle(page, Title);
   for (UI_STACK_PART& part : parts) UiPlaceOnPage(page, part.Bitmap, part.Row, part.Column);
   UiBuildEscButton(&esc);
