@@ -9,8 +9,6 @@
 
 namespace {
 
-// Stand-in for an operation whose subsystem is not in this image yet.
-template <typename... Args> EFI_STATUS EFIAPI NotAvailable(Args...) { return EFI_UNSUPPORTED; }
 // Slot 5 of the dialog table is reserved for good.
 EFI_STATUS EFIAPI Reserved5() { return EFI_UNSUPPORTED; }
 

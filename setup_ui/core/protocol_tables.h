@@ -1,5 +1,4 @@
-// The interface tables the driver installs at start-up. Operations are filled in as their
-// subsystems arrive; until then a slot answers EFI_UNSUPPORTED (BOOLEAN ones FALSE).
+// The interface tables the driver installs at start-up.
 #pragma once
 #include "velk/setup_ui_dialog.h"
 #include "velk/setup_ui_mode.h"

@@ -82,16 +82,3 @@ UINTN UiButtonAt(const UI_BUTTON_STRIP* Strip, UINT32 Distance) {
     if (Strip->Offsets[i] <= Distance) found = i;
   return found;
 }
-
-VOID UiBuildSingleButton(const CHAR16* Label, UI_BITMAP* Result) {
-  *Result = {};
-  if (mScreen == nullptr || Label == nullptr) return;
-  UI_CHOICE choice = {const_cast<CHAR16*>(Label), 0};
-  UI_CHOICE* list[] = {&choice, nullptr};
-  UI_BUTTON_STRIP strip = {};
-  // Highlighted index 1 does not exist: the one button shows the normal face.
-  if (EFI_ERROR(UiBuildButtonStrip(&strip, list, 1, 1, TRUE))) return;
-  *Result = strip.Bitmap;
-  strip.Bitmap = {};
-  UiFreeButtonStrip(&strip);
-}

@@ -20,7 +20,5 @@ VOID UiFreeButtonStrip(UI_BUTTON_STRIP* Strip);
 // The button under a point Distance pixels along the strip from its start: the last one
 // whose offset is not beyond it.
 UINTN UiButtonAt(const UI_BUTTON_STRIP* Strip, UINT32 Distance);
-// One stand-alone button with Label in the normal face (the Esc button).
-VOID UiBuildSingleButton(const CHAR16* Label, UI_BITMAP* Result);
 // The number of entries of a NULL-terminated choice list.
 UINTN UiChoiceCount(UI_CHOICE** Choices);

@@ -2,26 +2,19 @@
 // function keys mapped to buttons. Slots 2, 3, 9 and 10 are this with fixed arguments.
 #include "lib/globals.h"
 #include "uefi/protocol/simple_text.h"
-#include "lib/hii.h"
-#include "lib/pool.h"
 #include "lib/print.h"
 #include "setup_ui/core/session.h"
-#include "setup_ui/core/ui_strings.h"
 #include "setup_ui/dialogs/button_strip.h"
 #include "setup_ui/dialogs/countdown_text.h"
 #include "setup_ui/dialogs/dialog_page.h"
 #include "setup_ui/dialogs/dialog_session.h"
 #include "setup_ui/dialogs/dialogs.h"
+#include "setup_ui/dialogs/esc_button.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/draw/pointer.h"
 
 namespace {
 
-constexpr EFI_STRING_ID kEscLabelString = 2;
-constexpr UINT32 kEscButtonRow = 200;
-constexpr UINT32 kEscButtonColumn = 40;
-constexpr UINT32 kEscButtonWidth = 40;   // its click area: columns 40 to 80
-constexpr UINT32 kEscButtonHeight = 20;  // rows 200 to 220
 constexpr UINT8 kPointerTicks = 3;
 
 struct ChoiceDialog {
@@ -91,7 +84,7 @@ VOID ComposeAndShow(ChoiceDialog& Dialog) {
   Dialog.StripRow = parts[2].Row;
   Dialog.StripColumn = PartColumn(Dialog, Dialog.Strip.Bitmap.Width);
   UiPlaceSideImage(page, &Dialog.Picture, Dialog.Placement);
-  if (Dialog.ShowBack) UiPlaceOnPage(page, &Dialog.EscButton, kEscButtonRow, kEscButtonColumn);
+  if (Dialog.ShowBack) UiPlaceEscButton(page, &Dialog.EscButton);
   UiPresentDialogPage(Dialog.Pointer.Moved != 0);
 }
 
@@ -122,8 +115,7 @@ BOOLEAN HandlePointer(ChoiceDialog& Dialog, UINT64* Result, EFI_STATUS* Status) 
   const UINT64 x = Dialog.Pointer.X, y = Dialog.Pointer.Y;
   const BOOLEAN click = Dialog.Pointer.PrimaryClick != 0;
   Dialog.Pointer.PrimaryClick = 0;
-  if (Dialog.ShowBack && click && x >= kEscButtonColumn && x <= kEscButtonColumn + kEscButtonWidth &&
-      y >= kEscButtonRow && y <= kEscButtonRow + kEscButtonHeight) {
+  if (Dialog.ShowBack && click && UiOnEscButton(x, y)) {
     *Result = UI_CHOICE_NONE;
     *Status = EFI_ABORTED;
     return TRUE;
@@ -255,11 +247,7 @@ EFI_STATUS EFIAPI UiMessageBox(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_T
     UiLoadDialogImage(Image, &dialog.Picture);
     dialog.Placement = UiDialogImagePlacement(Image, &dialog.Picture);
     UiRenderTextLines(Lines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &dialog.LinesBlock);
-    if (dialog.ShowBack) {
-      CHAR16* escLabel = HiiGetString(UiStringPackageHandle(), kEscLabelString, nullptr);
-      UiBuildSingleButton(escLabel != nullptr ? escLabel : u"Esc", &dialog.EscButton);
-      FreePool(escLabel);
-    }
+    if (dialog.ShowBack) UiBuildEscButton(&dialog.EscButton);
   }
   Show(dialog);
   const EFI_STATUS status = RunLoop(dialog, Result);

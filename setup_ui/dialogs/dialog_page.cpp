@@ -108,10 +108,10 @@ VOID RenderOneLine(const CHAR16* Start, const CHAR16* End, BOOLEAN Greyed, UINT3
 }  // namespace
 
 UINT32 UiDialogContentTop(UINT32 Height) {
-  if (Height + 240 > UI_DIALOG_HEIGHT_BUDGET) {
-    const INT64 top = (static_cast<INT64>(UI_DIALOG_HEIGHT_BUDGET) - Height) / 2 + 64;
-    return top < 0 ? 0 : static_cast<UINT32>(top);
-  }
+  // Parts taller than the budget start at the top of the page band, under the title, and
+  // are cut at its bottom (UiPlaceOnPage).
+  if (Height > UI_DIALOG_HEIGHT_BUDGET) return UI_PAGE_BAND_TOP;
+  if (Height + 240 > UI_DIALOG_HEIGHT_BUDGET) return (UI_DIALOG_HEIGHT_BUDGET - Height) / 2 + 64;
   return UI_DIALOG_CONTENT_TOP;
 }
 
@@ -190,20 +190,32 @@ UINT32 UiDialogImagePlacement(const UI_DIALOG_IMAGE* Image, const UI_BITMAP* Loa
   return Image != nullptr && Loaded->Pixels != nullptr ? Image->Placement : 0;
 }
 
-UINT32 UiStackParts(UI_STACK_PART* Parts, UINTN Count) {
+namespace {
+
+UINT32 PartHeight(const UI_STACK_PART& Part) {
+  return Part.Height != 0 ? Part.Height : (Part.Bitmap != nullptr ? Part.Bitmap->Height : 0);
+}
+
+}  // namespace
+
+UINT32 UiStackedHeight(const UI_STACK_PART* Parts, UINTN Count) {
   UINT32 total = 0;
+  for (UINTN i = 0; i < Count; ++i) total += Parts[i].GapBefore + PartHeight(Parts[i]);
+  return total;
+}
+
+VOID UiStackPartsAt(UI_STACK_PART* Parts, UINTN Count, UINT32 Top) {
+  UINT32 row = Top;
   for (UINTN i = 0; i < Count; ++i) {
-    const UINT32 height = Parts[i].Height != 0 ? Parts[i].Height : (Parts[i].Bitmap != nullptr ? Parts[i].Bitmap->Height : 0);
-    total += Parts[i].GapBefore + height;
-  }
-  const UINT32 top = UiDialogContentTop(total);
-  UINT32 row = top;
-  for (UINTN i = 0; i < Count; ++i) {
-    const UINT32 height = Parts[i].Height != 0 ? Parts[i].Height : (Parts[i].Bitmap != nullptr ? Parts[i].Bitmap->Height : 0);
     row += Parts[i].GapBefore;
     Parts[i].Row = row;
-    row += height;
+    row += PartHeight(Parts[i]);
   }
+}
+
+UINT32 UiStackParts(UI_STACK_PART* Parts, UINTN Count) {
+  const UINT32 top = UiDialogContentTop(UiStackedHeight(Parts, Count));
+  UiStackPartsAt(Parts, Count, top);
   return top;
 }
 
@@ -214,8 +226,11 @@ UI_BITMAP* UiBeginDialogPage() {
 }
 
 VOID UiPlaceOnPage(UI_BITMAP* Page, const UI_BITMAP* Bitmap, UINT32 Row, UINT32 Column) {
-  if (Page == nullptr || Bitmap == nullptr || Bitmap->Pixels == nullptr) return;
-  UiBlendBitmap(Page, Bitmap, Row, Column);
+  if (Page == nullptr || Bitmap == nullptr || Bitmap->Pixels == nullptr || Row > UI_PAGE_BAND_BOTTOM) return;
+  // Rows are contiguous: the part above the band's end is the same pixels with fewer rows.
+  UI_BITMAP shown = *Bitmap;
+  shown.Height = velk::min(Bitmap->Height, UI_PAGE_BAND_BOTTOM + 1 - Row);
+  UiBlendBitmap(Page, &shown, Row, Column);
 }
 
 VOID UiPlaceDialogTitle(UI_BITMAP* Page, const CHAR16* Title) {

@@ -15,7 +15,8 @@ constexpr UINT32 UI_DIALOG_CONTENT_TOP = 184;
 constexpr UINT32 UI_DIALOG_TEXT_WIDTH = 754;
 constexpr UINT32 UI_DIALOG_CENTRE_WIDTH = 758;
 
-// The first content row for parts of total height Height.
+// The first content row for parts of total height Height: centred in the height budget
+// when they are tall, at the top of the page band when they do not fit it.
 UINT32 UiDialogContentTop(UINT32 Height);
 
 // The title in the title blue, scaled to four fifths when wider than the title space.
@@ -43,14 +44,17 @@ struct UI_STACK_PART {
   UINT32 Height;     // height the budget counts; 0 = the bitmap's
   UINT32 Row;        // out: where the part stands
 };
-// Gives every part its row, top to bottom without gaps but those asked for; returns the
-// first row.
+// The height the budget counts for the parts, gaps included.
+UINT32 UiStackedHeight(const UI_STACK_PART* Parts, UINTN Count);
+// Gives every part its row from Top down, without gaps but those asked for.
+VOID UiStackPartsAt(UI_STACK_PART* Parts, UINTN Count, UINT32 Top);
+// Stacks the parts from the first content row for their height; returns that row.
 UINT32 UiStackParts(UI_STACK_PART* Parts, UINTN Count);
 
 // Starts a page: the back buffer becomes a copy of the page background. NULL without a
 // screen context.
 UI_BITMAP* UiBeginDialogPage();
-// Blends Bitmap at (Row, Column) into the page.
+// Blends Bitmap at (Row, Column) into the page; nothing goes below the page band.
 VOID UiPlaceOnPage(UI_BITMAP* Page, const UI_BITMAP* Bitmap, UINT32 Row, UINT32 Column);
 // Blends the title at its place.
 VOID UiPlaceDialogTitle(UI_BITMAP* Page, const CHAR16* Title);

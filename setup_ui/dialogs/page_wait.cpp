@@ -2,15 +2,12 @@
 // for Enter, Esc or the Esc button. It arms a setup session, so that the form sets exist.
 #include "lib/globals.h"
 #include "uefi/protocol/simple_text.h"
-#include "lib/hii.h"
-#include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/session.h"
-#include "setup_ui/core/ui_strings.h"
-#include "setup_ui/dialogs/button_strip.h"
 #include "setup_ui/dialogs/dialog_page.h"
 #include "setup_ui/dialogs/dialog_session.h"
 #include "setup_ui/dialogs/dialogs.h"
+#include "setup_ui/dialogs/esc_button.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/draw/pointer.h"
 #include "setup_ui/widgets/form_layout.h"
@@ -18,16 +15,14 @@
 namespace {
 
 constexpr UINT16 kInfoFormSetClass = 193;
+constexpr UINT16 kInfoSubClass = 0;
 constexpr UINT16 kInfoFormId = 2;
-constexpr EFI_STRING_ID kEscLabelString = 2;
-constexpr UINT32 kEscRow = 200;
-constexpr UINT32 kEscColumn = 40;
-constexpr UINT32 kEscWidth = 40;
-constexpr UINT32 kEscHeight = 20;
+constexpr UINT32 kBandHeight = UI_PAGE_BAND_BOTTOM + 1 - UI_PAGE_BAND_TOP;
 
 UI_FORM* FindInfoForm() {
   for (UINT32 i = 0; i < mFormSetCount; ++i)
-    if (mFormSets[i] != nullptr && mFormSets[i]->Class == kInfoFormSetClass) return UiFindForm(mFormSets[i], kInfoFormId);
+    if (mFormSets[i] != nullptr && mFormSets[i]->Class == kInfoFormSetClass && mFormSets[i]->SubClass == kInfoSubClass)
+      return UiFindForm(mFormSets[i], kInfoFormId);
   return nullptr;
 }
 
@@ -40,19 +35,27 @@ VOID ShowGraphics(const CHAR16* Title, UI_DIALOG_IMAGE* Image, UI_TEXT_LINE** Li
   const UI_BITMAP empty = {};
   UiRenderTextLines(Lines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &lines);
   UiRenderTextLines(MoreLines, UiDialogTextColour(), nullptr, UI_COLOUR_CLEAR_WHITE, &more);
+  UI_BITMAP form = Form != nullptr ? Form->VisualPage : empty;
   UI_STACK_PART parts[] = {
       {&picture, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
       {&lines, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
-      {Form != nullptr ? &Form->VisualPage : &empty, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
+      {&form, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
       {&more, UI_DIALOG_CONTENT_COLUMN, 0, 0, 0},
   };
-  UiStackParts(parts, sizeof(parts) / sizeof(parts[0]));
+  constexpr UINTN count = sizeof(parts) / sizeof(parts[0]);
+  if (UiStackedHeight(parts, count) > UI_DIALOG_HEIGHT_BUDGET) {
+    // A form taller than the page shows as much of its top as the page band holds beside
+    // the other parts, which all keep their place under the title.
+    const UINT32 others = picture.Height + lines.Height + more.Height;
+    form.Height = kBandHeight > others ? kBandHeight - others : 0;
+    UiStackPartsAt(parts, count, UI_PAGE_BAND_TOP);
+  } else {
+    UiStackParts(parts, count);
+  }
   UiPlaceDialogTitle(page, Title);
   for (UI_STACK_PART& part : parts) UiPlaceOnPage(page, part.Bitmap, part.Row, part.Column);
-  CHAR16* label = HiiGetString(UiStringPackageHandle(), kEscLabelString, nullptr);
-  UiBuildSingleButton(label != nullptr ? label : u"Esc", &esc);
-  FreePool(label);
-  UiPlaceOnPage(page, &esc, kEscRow, kEscColumn);
+  UiBuildEscButton(&esc);
+  UiPlaceEscButton(page, &esc);
   UiPresentDialogPage(FALSE);
   UiFreeBitmap(&picture);
   UiFreeBitmap(&lines);
@@ -73,8 +76,7 @@ BOOLEAN EscButtonClicked(UI_POINTER_STATE* Pointer) {
   if (mTextMode || mScreen == nullptr || EFI_ERROR(UiPollPointer(Pointer, &mScreen->BackBuffer))) return FALSE;
   const BOOLEAN click = Pointer->PrimaryClick != 0;
   Pointer->PrimaryClick = 0;
-  return click && Pointer->X >= kEscColumn && Pointer->X <= kEscColumn + kEscWidth && Pointer->Y >= kEscRow &&
-         Pointer->Y <= kEscRow + kEscHeight;
+  return click && UiOnEscButton(Pointer->X, Pointer->Y);
 }
 
 }  // namespace

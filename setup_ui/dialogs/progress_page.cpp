@@ -24,17 +24,23 @@ constexpr UINT32 kLinesBackground = 0xFF000000;
 // The percentage of the bar slot 17 left on screen (0 = none).
 UINT8 mProgressPercent = 0;
 
-VOID Blit(const UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row) {
-  if (Bitmap->Pixels == nullptr || Bitmap->Width == 0 || Bitmap->Height == 0) return;
-  mGraphicsOutput->Blt(mGraphicsOutput, Bitmap->Pixels, EfiBltBufferToVideo, 0, 0, Column, Row, Bitmap->Width,
-                       Bitmap->Height, Bitmap->Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+// Shows Bitmap at (Row, Column), cut at the display's right and bottom edges: a block that
+// reaches past them shows its visible part instead of being refused as a whole.
+VOID Blit(const UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 ScreenWidth, UINT32 ScreenHeight) {
+  if (Bitmap->Pixels == nullptr || Column >= ScreenWidth || Row >= ScreenHeight) return;
+  const UINT32 width = velk::min(Bitmap->Width, ScreenWidth - Column);
+  const UINT32 height = velk::min(Bitmap->Height, ScreenHeight - Row);
+  if (width == 0 || height == 0) return;
+  mGraphicsOutput->Blt(mGraphicsOutput, Bitmap->Pixels, EfiBltBufferToVideo, 0, 0, Column, Row, width, height,
+                       Bitmap->Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
 }
 
-// A zeroed band across the whole width.
-VOID ClearBand(UINT32 Row, UINT32 Height, UINT32 Width) {
+// A zeroed band across the whole width, as far down as the display goes.
+VOID ClearBand(UINT32 Row, UINT32 Height, UINT32 ScreenWidth, UINT32 ScreenHeight) {
+  if (Row >= ScreenHeight) return;
   UI_BITMAP band = {};
-  if (Height == 0 || EFI_ERROR(UiAllocateBitmap(&band, Height, Width))) return;
-  Blit(&band, 0, Row);
+  if (Height == 0 || EFI_ERROR(UiAllocateBitmap(&band, velk::min(Height, ScreenHeight - Row), ScreenWidth))) return;
+  Blit(&band, 0, Row, ScreenWidth, ScreenHeight);
   UiFreeBitmap(&band);
 }
 
@@ -49,21 +55,21 @@ VOID DrawToDisplay(UI_TEXT_LINE** Lines, UI_PROGRESS_ITEM** Progress, UI_TEXT_LI
   UiRenderTextLines(Lines, kLinesColour, &kLinesColour, kLinesBackground, &lines);
   UiBuildProgressStrip(Progress, &bar);
   if (Full) {
-    ClearBand(linesRow, lines.Height, width);
-    Blit(&lines, Centred(width, lines.Width), linesRow);
+    ClearBand(linesRow, lines.Height, width, height);
+    Blit(&lines, Centred(width, lines.Width), linesRow, width, height);
   }
   const UINT32 barRow = linesRow + lines.Height + kGap;
   if (bar.Pixels != nullptr && !EFI_ERROR(UiAllocateBitmap(&barBox, bar.Height, bar.Width))) {
     UiFillRect(&barBox, 0, 0, bar.Height, bar.Width, kBarBackground);
     UiBlendBitmap(&barBox, &bar, 0, 0);
-    Blit(&barBox, Centred(width, UI_PROGRESS_WIDTH), barRow);
+    Blit(&barBox, Centred(width, UI_PROGRESS_WIDTH), barRow, width, height);
   }
   if (Full && MoreLines != nullptr) {
     UI_BITMAP more = {};
     UiRenderTextLines(MoreLines, kLinesColour, &kLinesColour, kLinesBackground, &more);
     const UINT32 moreRow = barRow + bar.Height + kGap;
-    ClearBand(moreRow, more.Height, width);
-    Blit(&more, Centred(width, more.Width), moreRow);
+    ClearBand(moreRow, more.Height, width, height);
+    Blit(&more, Centred(width, more.Width), moreRow, width, height);
     UiFreeBitmap(&more);
   }
   UiFreeBitmap(&lines);

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr UINT32 CLASS_VALUE_OFFSET = offsetof(EFI_IFR_GUID_CLASS, Class);
+constexpr UINT32 SUBCLASS_VALUE_OFFSET = offsetof(EFI_IFR_GUID_SUBCLASS, SubClass);
 
 bool IsShownClass(UINT16 Class) {
   for (UINT16 shown : UI_FORM_SET_CLASSES) {
@@ -23,9 +24,11 @@ bool IsShownClass(UINT16 Class) {
 struct FormSetIdentity {
   bool HasFormSet;
   bool HasClass;
+  bool HasSubClass;
   EFI_GUID Guid;
   EFI_STRING_ID TitleId;
   UINT16 Class;
+  UINT16 SubClass;  // 0 when the form set gives none
 };
 
 FormSetIdentity Identify(const UINT8* Package, UINT32 Length) {
@@ -38,15 +41,19 @@ FormSetIdentity Identify(const UINT8* Package, UINT32 Length) {
       identity.HasFormSet = true;
       CopyMem(&identity.Guid, opcode + offsetof(EFI_IFR_FORM_SET, Guid), sizeof(EFI_GUID));
       CopyMem(&identity.TitleId, opcode + offsetof(EFI_IFR_FORM_SET, FormSetTitle), sizeof(EFI_STRING_ID));
-    } else if (opcode[0] == EFI_IFR_GUID_OP && opLength >= sizeof(EFI_IFR_GUID_CLASS) && !identity.HasClass) {
+    } else if (opcode[0] == EFI_IFR_GUID_OP && opLength >= sizeof(EFI_IFR_GUID_CLASS)) {
       EFI_GUID guid;
       CopyMem(&guid, opcode + offsetof(EFI_IFR_GUID_CLASS, Guid), sizeof(guid));
-      if (guid == EFI_IFR_TIANO_GUID && opcode[offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode)] == EFI_IFR_EXTEND_OP_CLASS) {
+      const UINT8 extension = opcode[offsetof(EFI_IFR_GUID_CLASS, ExtendOpCode)];
+      if (guid == EFI_IFR_TIANO_GUID && extension == EFI_IFR_EXTEND_OP_CLASS && !identity.HasClass) {
         identity.HasClass = true;
         CopyMem(&identity.Class, opcode + CLASS_VALUE_OFFSET, sizeof(UINT16));
+      } else if (guid == EFI_IFR_TIANO_GUID && extension == EFI_IFR_EXTEND_OP_SUBCLASS && !identity.HasSubClass) {
+        identity.HasSubClass = true;
+        CopyMem(&identity.SubClass, opcode + SUBCLASS_VALUE_OFFSET, sizeof(UINT16));
       }
     }
-    if (identity.HasFormSet && identity.HasClass) break;
+    if (identity.HasFormSet && identity.HasClass && identity.HasSubClass) break;
     at += opLength;
   }
   return identity;
@@ -65,6 +72,7 @@ UI_FORM_SET* NewFormSet(EFI_HII_DATABASE_PROTOCOL* Database, EFI_HII_HANDLE HiiH
   formSet->PackageLength = Length;
   formSet->HiiHandle = HiiHandle;
   formSet->Class = Identity.Class;
+  formSet->SubClass = Identity.SubClass;
   formSet->Guid = Identity.Guid;
   formSet->TitleId = Identity.TitleId;
   formSet->Title = HiiGetString(HiiHandle, Identity.TitleId, nullptr);

@@ -44,7 +44,8 @@ struct UI_FORM_SET {
   UINT8* Package;  // the FORMS package (4-byte header, then IFR), a pool copy the form set owns
   UINT32 PackageLength;
   EFI_HII_HANDLE HiiHandle;
-  UINT16 Class;  // from the form set's class extension
+  UINT16 Class;     // from the form set's class extension
+  UINT16 SubClass;  // from its sub-class extension, 0 without one
   EFI_HANDLE DriverHandle;  // of the package list
   EFI_HII_CONFIG_ACCESS_PROTOCOL* ConfigAccess;  // on DriverHandle, or NULL
   EFI_STRING_ID TitleId;

@@ -1,5 +1,7 @@
 // The choice dialog (slot 15) and its wrappers: keys, wrapping, function keys, countdown and
 // timeout, the pointer, text mode.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "dialog_test_env.h"
@@ -141,6 +143,44 @@ TEST_F(ChoiceTest, PointerHighlightsAndChoosesButtonsAndTheEscButton) {
   Script(home + "click 60 210");
   EXPECT_EQ(Ask(items_.Choices({u"A", u"B"}), TRUE, 0, 0), EFI_ABORTED);
   EXPECT_EQ(result_, UI_CHOICE_NONE);
+}
+
+// The Esc button is drawn inside its click area, columns 40 to 80 and rows 200 to 220, and a
+// click on any edge of what is drawn answers it.
+TEST_F(ChoiceTest, TheEscButtonIsDrawnInsideItsClickArea) {
+  Script("rmove 3000 3000");  // the pointer image stays far from the button
+  ASSERT_EQ(Ask(items_.Choices({u"A"}), FALSE, 0, 1), EFI_TIMEOUT);
+  SaveScreenshot("choice_esc_button");
+  const UI_BITMAP& background = mScreen->PageBackground;
+  const Frame screen = Screen();
+  UINT32 left = ~0u, right = 0, top = ~0u, bottom = 0;
+  for (UINT32 y = 150; y < 300; ++y)
+    for (UINT32 x = 0; x < 130; ++x) {
+      EFI_GRAPHICS_OUTPUT_BLT_PIXEL p = background.Pixels[size_t{y} * background.Width + x];
+      p.Reserved = 0;
+      UINT32 plain;
+      std::memcpy(&plain, &p, sizeof(plain));
+      if (screen.At(x, y) == plain) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_LE(left, right) << "no Esc button drawn";
+  EXPECT_GE(left, 40u);
+  EXPECT_LE(right, 80u);
+  EXPECT_GE(top, 200u);
+  EXPECT_LE(bottom, 220u);
+
+  struct Click {
+    UINT32 x, y;
+    EFI_STATUS status;
+  };
+  const Click clicks[] = {{left, top, EFI_ABORTED},   {right, top, EFI_ABORTED}, {left, bottom, EFI_ABORTED},
+                          {right, bottom, EFI_ABORTED}, {39, 210, EFI_TIMEOUT},  {81, 210, EFI_TIMEOUT},
+                          {60, 199, EFI_TIMEOUT},       {60, 221, EFI_TIMEOUT}};
+  for (const Click& click : clicks) {
+    SCOPED_TRACE(std::to_string(click.x) + "," + std::to_string(click.y));
+    Script("rmove -3000 -3000 click " + std::to_string(click.x) + " " + std::to_string(click.y));
+    EXPECT_EQ(Ask(items_.Choices({u"A"}), FALSE, 0, 1), click.status);
+  }
 }
 
 TEST_F(ChoiceTest, WaitsAtApplicationLevelAndRestoresTheCallersLevel) {

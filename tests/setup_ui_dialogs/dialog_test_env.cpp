@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/globals.h"
+#include "platform/host/hii/hii_services.h"
 #include "platform/host/input/input_script.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/touch_mode.h"
@@ -20,8 +21,10 @@ EFI_GRAPHICS_OUTPUT_PROTOCOL_BLT gRealBlt = nullptr;
 EFI_STATUS EFIAPI RecordingBlt(EFI_GRAPHICS_OUTPUT_PROTOCOL* This, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Buffer,
                                EFI_GRAPHICS_OUTPUT_BLT_OPERATION Operation, UINTN SourceX, UINTN SourceY,
                                UINTN DestinationX, UINTN DestinationY, UINTN Width, UINTN Height, UINTN Delta) {
-  if (Operation == EfiBltBufferToVideo) gEnv.blts.push_back({DestinationX, DestinationY, Width, Height});
-  return gRealBlt(This, Buffer, Operation, SourceX, SourceY, DestinationX, DestinationY, Width, Height, Delta);
+  const EFI_STATUS status =
+      gRealBlt(This, Buffer, Operation, SourceX, SourceY, DestinationX, DestinationY, Width, Height, Delta);
+  if (Operation == EfiBltBufferToVideo) gEnv.blts.push_back({DestinationX, DestinationY, Width, Height, status});
+  return status;
 }
 
 class Environment : public ::testing::Environment {
@@ -32,6 +35,7 @@ class Environment : public ::testing::Environment {
     graphics_ = host::InstallGraphics(*platform_);
     pointers_ = host::InstallPointerDevices(*platform_);
     VelkLibInit(platform_->FirmwareImageHandle(), platform_->SystemTable());
+    host::InstallHiiServices(*platform_);
     gEnv = {platform_.get(), consoles_.get(), graphics_.get(), pointers_.get(), {}};
     EFI_GRAPHICS_OUTPUT_PROTOCOL* gop = graphics_->Output().Protocol();
     gRealBlt = gop->Blt;
@@ -125,6 +129,18 @@ UINT32 DialogTest::ScreenPixel(UINT32 x, UINT32 y) const {
   return value;
 }
 
+DialogTest::Frame DialogTest::Screen() const {
+  const host::GraphicsOutput& output = gEnv.graphics->Output();
+  Frame frame{output.Current().width, {}};
+  for (EFI_GRAPHICS_OUTPUT_BLT_PIXEL p : output.Pixels()) {
+    p.Reserved = 0;
+    UINT32 value;
+    std::memcpy(&value, &p, 4);
+    frame.pixels.push_back(value);
+  }
+  return frame;
+}
+
 void DialogTest::SaveScreenshot(const std::string& name) const {
   gEnv.graphics->SaveScreenshot(std::string(VELK_DIALOG_TEST_OUTPUT_DIR) + "/" + name + ".png");
 }
@@ -140,6 +156,16 @@ size_t DialogTest::FullScreenBlts() const {
   size_t count = 0;
   for (const BltCall& blt : gEnv.blts) count += blt.width == 1024 && blt.height == 768;
   return count;
+}
+
+void DialogTest::ExpectBltsInsideTheDisplay() const {
+  const host::GraphicsOutput& output = gEnv.graphics->Output();
+  const UINTN width = output.Current().width, height = output.Current().height;
+  for (const BltCall& blt : gEnv.blts) {
+    EXPECT_LE(blt.x + blt.width, width) << "Blt at " << blt.x << "," << blt.y;
+    EXPECT_LE(blt.y + blt.height, height) << "Blt at " << blt.x << "," << blt.y;
+    EXPECT_EQ(blt.status, EFI_SUCCESS) << "Blt at " << blt.x << "," << blt.y;
+  }
 }
 
 size_t DialogTest::OutstandingPool() const { return gEnv.platform->OutstandingPoolAllocations(); }

@@ -17,9 +17,10 @@
 
 namespace dialogtest {
 
-// One Blt call as the display received it.
+// One Blt call as the display received it, and its answer.
 struct BltCall {
   UINTN x, y, width, height;
+  EFI_STATUS status;
 };
 
 struct TestPlatform {
@@ -57,6 +58,13 @@ class DialogTest : public ::testing::Test {
   double SecondsSinceScript() const;
   // The display's pixel as 0xRRGGBB.
   UINT32 ScreenPixel(UINT32 x, UINT32 y) const;
+  // The whole display at once, for tests that look at many pixels.
+  struct Frame {
+    UINT32 width;
+    std::vector<UINT32> pixels;  // 0xRRGGBB, row by row
+    UINT32 At(UINT32 x, UINT32 y) const { return pixels.at(size_t{y} * width + x); }
+  };
+  Frame Screen() const;
   // Saves the display as NAME.png in the test's build directory.
   void SaveScreenshot(const std::string& name) const;
   std::vector<std::string> TextLines() const;
@@ -64,6 +72,8 @@ class DialogTest : public ::testing::Test {
   size_t OutstandingPool() const;
   // Blt calls that covered the whole screen.
   size_t FullScreenBlts() const;
+  // Expects every Blt since the test began to lie inside the display and to have succeeded.
+  void ExpectBltsInsideTheDisplay() const;
 
   Items items_;
   std::unique_ptr<host::ScriptedInput> input_;

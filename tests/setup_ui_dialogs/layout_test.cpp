@@ -14,7 +14,8 @@ namespace {
 using LayoutTest = DialogTest;
 
 TEST_F(LayoutTest, ContentStartsAtRow184UnlessTheStackIsTall) {
-  const std::pair<UINT32, UINT32> cases[] = {{0, 184}, {416, 184}, {417, 183}, {656, 64}, {700, 42}, {900, 0}};
+  // A stack taller than the budget starts under the title, at the top of the page band.
+  const std::pair<UINT32, UINT32> cases[] = {{0, 184}, {416, 184}, {417, 183}, {656, 64}, {657, 115}, {900, 115}};
   for (const auto& [height, row] : cases) EXPECT_EQ(UiDialogContentTop(height), row) << height;
 }
 

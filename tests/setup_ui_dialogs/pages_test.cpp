@@ -72,6 +72,29 @@ TEST_F(PageTest, ProgressPagesBlitStraightToTheDisplay) {
   SaveScreenshot("progress_page");
 }
 
+// MoreLines that reach past the bottom of the display show as far as the display goes.
+TEST_F(PageTest, ProgressPageLinesBelowTheDisplayAreCutAtItsEdge) {
+  ASSERT_EQ(mDialogProtocol.ShowProgressPageFull(nullptr, nullptr, nullptr, nullptr, nullptr), EFI_SUCCESS);
+  std::vector<std::u16string> more;
+  for (int i = 0; i < 12; ++i) more.push_back(u"Step " + std::u16string(1, char16_t(u'A' + i)) + u" of the update");
+  Env().blts.clear();
+  ASSERT_EQ(mDialogProtocol.ShowProgressPageFull(nullptr, nullptr, items_.Lines({u"Updating the camera firmware."}),
+                                                 Progress({40}), items_.Lines(more)),
+            EFI_SUCCESS);
+  SaveScreenshot("progress_page_long");
+  ExpectBltsInsideTheDisplay();
+  // The lowest rows hold the cleared band and the white text of the later lines.
+  const Frame screen = Screen();
+  size_t black = 0, white = 0;
+  for (UINT32 y = 740; y < 768; ++y)
+    for (UINT32 x = 300; x < 724; ++x) {
+      black += screen.At(x, y) == 0x000000;
+      white += screen.At(x, y) == 0xFFFFFF;
+    }
+  EXPECT_GT(black, 0u);
+  EXPECT_GT(white, 0u);
+}
+
 TEST_F(PageTest, TextModePageShowsOneRowPerProgressItem) {
   UseTextMode();
   ASSERT_EQ(mDialogProtocol.ShowPage(u"Recovery", nullptr, items_.Lines({u"Copying"}), Progress({40, 80}, u"File")),
