@@ -17,6 +17,7 @@ struct Rgb {
 // The colours the setup UI draws with.
 constexpr Rgb kSelectionBlue = {0x00, 0x96, 0xD6};
 constexpr Rgb kWhite = {0xFF, 0xFF, 0xFF};
+constexpr Rgb kHoverGrey = {0xC8, 0xC8, 0xC8};
 
 // Columns [left, right) and rows [top, bottom).
 struct Rect {
