@@ -90,7 +90,8 @@ EFI_STATUS BoxPicture(BOOLEAN Checked, UI_VISUAL_STATE State, UI_BITMAP* Box) {
     UINT32 swapped = pixels[i] & 0xFF000000;
     for (UINT32 shift = 0; shift < 24; shift += 8) {
       // bar + white - value: the bar's colour becomes white and white the bar's colour.
-      const INT32 value = static_cast<INT32>((bar >> shift) & 0xFF) + 0xFF - static_cast<INT32>((pixels[i] >> shift) & 0xFF);
+      const INT32 barValue = static_cast<INT32>((bar >> shift) & 0xFF);
+      const INT32 value = barValue + 0xFF - static_cast<INT32>((pixels[i] >> shift) & 0xFF);
       swapped |= static_cast<UINT32>(value < 0 ? 0 : value > 0xFF ? 0xFF : value) << shift;
     }
     pixels[i] = swapped;
