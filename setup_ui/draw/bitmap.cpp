@@ -37,6 +37,26 @@ VOID UiBlendBitmap(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, 
   for (UINT32 r = 0; r < area.Rows; ++r) UiBlendRow(At(Destination, Row + r, Column), At(Source, r, 0), area.Columns);
 }
 
+VOID UiComposeBitmap(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, UINT32 Column) {
+  const Placement area = Place(Destination, Source, Row, Column);
+  for (UINT32 r = 0; r < area.Rows; ++r) {
+    UI_PIXEL_WORD* target = At(Destination, Row + r, Column);
+    const UI_PIXEL_WORD* source = At(Source, r, 0);
+    // Runs of clear and of other destination pixels, each handled as a whole.
+    for (UINT32 c = 0; c < area.Columns;) {
+      const BOOLEAN clear = (target[c] >> 24) == 0;
+      UINT32 end = c + 1;
+      while (end < area.Columns && ((target[end] >> 24) == 0) == clear) ++end;
+      if (clear) {
+        CopyMem(target + c, source + c, (end - c) * sizeof(UINT32));
+      } else {
+        UiBlendRow(target + c, source + c, end - c);
+      }
+      c = end;
+    }
+  }
+}
+
 VOID UiGrabRegion(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, UINT32 Column) {
   if (Destination == nullptr || Source == nullptr || Destination->Pixels == nullptr || Source->Pixels == nullptr) return;
   if (Row >= Source->Height || Column >= Source->Width) return;

@@ -28,6 +28,11 @@ VOID UiCopyBitmap(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, U
 // Same placement; each source pixel is blended in by its alpha. Alpha-0 pixels leave the
 // destination as it is and the destination's alpha bytes never change.
 VOID UiBlendBitmap(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, UINT32 Column);
+// Same placement, drawn so that Source shows however Destination is later shown: where a
+// destination pixel is clear (alpha 0) the source pixel is taken as it is, alpha included;
+// elsewhere it is blended in as by UiBlendBitmap. Text and pictures drawn onto a statement
+// image with a clear background thus keep their opacity, as on an opaque one.
+VOID UiComposeBitmap(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, UINT32 Column);
 // Fills all of Destination with the rectangle of Source whose top-left corner is
 // (Row, Column). Parts of the rectangle outside Source leave Destination untouched.
 VOID UiGrabRegion(UI_BITMAP* Destination, const UI_BITMAP* Source, UINT32 Row, UINT32 Column);

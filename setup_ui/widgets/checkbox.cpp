@@ -15,6 +15,7 @@ namespace {
 constexpr UINT32 kExtraRows = 10;
 constexpr UINT32 kTextRow = 5;
 constexpr UINT32 kTextColumn = 4;
+constexpr UINT32 kBoxGap = 6;  // columns between the box and the prompt
 constexpr UI_VISUAL_STATE kStates[] = {UiStateNormal, UiStateHovered, UiStateSelected};
 
 enum UI_CHECK_STATE : UINT8 { UiCheckNone = 0, UiCheckChecked = 1, UiCheckUnchecked = 2 };
@@ -74,25 +75,62 @@ EFI_STATUS TakeImageSet(UI_CHECKBOX* CheckBox, BOOLEAN Checked) {
   return EFI_SUCCESS;
 }
 
+// The box picture of a check state as a state shows it. The selection bar has the checked
+// box's own blue, so there the checked box trades its colours with white: a white box with
+// a blue tick, which stays visible on the bar.
+EFI_STATUS BoxPicture(BOOLEAN Checked, UI_VISUAL_STATE State, UI_BITMAP* Box) {
+  if (mScreen == nullptr || mScreen->CheckBoxFrames[Checked].Pixels == nullptr) return EFI_SUCCESS;
+  const UI_BITMAP& picture = mScreen->CheckBoxFrames[Checked];
+  if (EFI_ERROR(UiAllocateFilledBitmap(Box, picture.Height, picture.Width, 0))) return EFI_OUT_OF_RESOURCES;
+  UiCopyBitmap(Box, &picture, 0, 0);
+  if (!Checked || State != UiStateSelected) return EFI_SUCCESS;
+  const UINT32 bar = UiPixelValue(UiStateColours(UiStateSelected).Background);
+  UI_PIXEL_WORD* pixels = UiPixelWords(Box);
+  for (UINTN i = 0; i < static_cast<UINTN>(Box->Height) * Box->Width; ++i) {
+    UINT32 swapped = pixels[i] & 0xFF000000;
+    for (UINT32 shift = 0; shift < 24; shift += 8) {
+      // bar + white - value: the bar's colour becomes white and white the bar's colour.
+      const INT32 barValue = static_cast<INT32>((bar >> shift) & 0xFF);
+      const INT32 value = barValue + 0xFF - static_cast<INT32>((pixels[i] >> shift) & 0xFF);
+      swapped |= static_cast<UINT32>(value < 0 ? 0 : value > 0xFF ? 0xFF : value) << shift;
+    }
+    pixels[i] = swapped;
+  }
+  return EFI_SUCCESS;
+}
+
+// One of the six images: the box and, after a gap, the prompt, both centred on a line as
+// tall as the taller of them (the box is never cut to the text's height), at (5, 4) of an
+// image 10 rows taller, on the state's background.
+EFI_STATUS DrawImage(UI_CHECKBOX* CheckBox, BOOLEAN Checked, UI_VISUAL_STATE State, UI_BITMAP* Image) {
+  const UI_STATE_COLOURS colours = UiStateColours(State);
+  if (EFI_ERROR(UiRenderText(&CheckBox->Prompt, &colours.Foreground, &colours.Background, nullptr, FALSE,
+                             UI_TEXT_FACTOR))) {
+    return EFI_UNSUPPORTED;
+  }
+  UI_BITMAP box = {};
+  if (EFI_ERROR(BoxPicture(Checked, State, &box))) return EFI_UNSUPPORTED;
+  const UI_BITMAP& prompt = CheckBox->Prompt.Image;
+  const UINT32 line = velk::max(box.Height, prompt.Height);
+  const EFI_STATUS status =
+      UiAllocateFilledBitmap(Image, line + kExtraRows, UiStatementWidth(), UiPixelValue(colours.Background));
+  if (!EFI_ERROR(status)) {
+    UiComposeBitmap(Image, &box, kTextRow + (line - box.Height) / 2, kTextColumn);
+    const UINT32 promptColumn = kTextColumn + box.Width + (box.Width != 0 ? kBoxGap : 0);
+    UiComposeBitmap(Image, &prompt, kTextRow + (line - prompt.Height) / 2, promptColumn);
+  }
+  UiFreeBitmap(&box);
+  return EFI_ERROR(status) ? EFI_UNSUPPORTED : EFI_SUCCESS;
+}
+
 EFI_STATUS DrawImageSets(UI_CHECKBOX* CheckBox) {
   ReleaseImageSets(CheckBox);
   UiFreeBitmap(&CheckBox->Header.HitMap);
   const UINT32 width = UiStatementWidth();
   for (UINT32 checked = 0; checked < 2; ++checked) {
-    UI_FRAME frame = {};
-    frame.LeftEdge = mScreen != nullptr ? &mScreen->CheckBoxFrames[checked] : nullptr;
     for (UI_VISUAL_STATE state : kStates) {
-      const UI_STATE_COLOURS colours = UiStateColours(state);
-      if (EFI_ERROR(UiRenderText(&CheckBox->Prompt, &colours.Foreground, &colours.Background, &frame, TRUE,
-                                 UI_TEXT_FACTOR))) {
-        return EFI_UNSUPPORTED;
-      }
       UI_BITMAP& image = CheckBox->Images[checked][state];
-      const UINT32 background = UiPixelValue(colours.Background);
-      if (EFI_ERROR(UiAllocateFilledBitmap(&image, CheckBox->Prompt.Image.Height + kExtraRows, width, background))) {
-        return EFI_UNSUPPORTED;
-      }
-      UiCopyBitmap(&image, &CheckBox->Prompt.Image, kTextRow, kTextColumn);
+      if (EFI_ERROR(DrawImage(CheckBox, checked != 0, state, &image))) return EFI_UNSUPPORTED;
       UI_BITMAP* hitMap = &CheckBox->Header.HitMap;
       if (hitMap->Pixels == nullptr) {
         const UINT32 id = UiStatementHitId(&CheckBox->Header, &CheckBox->HitId);
@@ -102,8 +140,8 @@ EFI_STATUS DrawImageSets(UI_CHECKBOX* CheckBox) {
       }
       UINT32 column = 0;
       UINT32 row = 0;
-      UiPlaceIcon(&image, CheckBox->HelpText, background, UiStateHelpIcon(state), hitMap,
-                  UiHitCode(CheckBox->HitId, UI_HIT_PART_HELP), &column, &row);
+      UiPlaceIcon(&image, CheckBox->HelpText, UiPixelValue(UiStateColours(state).Background), UiStateHelpIcon(state),
+                  hitMap, UiHitCode(CheckBox->HitId, UI_HIT_PART_HELP), &column, &row);
       if (state == UiStateNormal) {
         CheckBox->HelpColumn = column;
         CheckBox->HelpRow = row;

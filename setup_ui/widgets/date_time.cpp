@@ -108,12 +108,14 @@ VOID WriteTextLine(UI_DATE_TIME* DateTime) {
 }
 
 // Renders Text into Image at (1, Column) of Image; returns its width (0 when it failed).
+// Composed rather than blended: on the normal image's clear background a blend would keep
+// the digits clear, and the value would not show.
 UINT32 DrawText(UI_BITMAP* Image, const CHAR16* Text, const UI_STATE_COLOURS& Colours, UINT32 Column) {
   UI_TEXT text = {};
   text.Text = const_cast<CHAR16*>(Text);
   UINT32 width = 0;
   if (!EFI_ERROR(UiRenderText(&text, &Colours.Foreground, &Colours.Background, nullptr, FALSE, UI_TEXT_FACTOR))) {
-    UiBlendBitmap(Image, &text.Image, 1, Column);
+    UiComposeBitmap(Image, &text.Image, 1, Column);
     width = text.Image.Width;
   }
   UiResetText(&text);

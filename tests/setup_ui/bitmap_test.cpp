@@ -58,6 +58,30 @@ TEST_F(BitmapTest, BlendSkipsTransparentPixelsAndKeepsDestinationAlpha) {
   EXPECT_EQ(destination.At(0, 2), 0x40878F97u);  // (128 * d + 128 * 255) >> 8 per channel
 }
 
+TEST_F(BitmapTest, ComposeKeepsTheSourceOpacityOnClearPixelsAndBlendsOnTheOthers) {
+  // A clear background (text drawn onto a statement's normal image) and an opaque bar.
+  PoolBitmap destination(1, 4);
+  destination.At(0, 0) = 0x00000000;
+  destination.At(0, 1) = 0x00000000;
+  destination.At(0, 2) = 0xFF102030;
+  destination.At(0, 3) = 0xFF102030;
+  PoolBitmap source(1, 4);
+  source.At(0, 0) = 0x80000000;  // half-covered black text pixel
+  source.At(0, 1) = 0x00FFFFFF;  // nothing
+  source.At(0, 2) = 0x80FFFFFF;
+  source.At(0, 3) = 0x00FFFFFF;
+  UiComposeBitmap(&destination.Bitmap, &source.Bitmap, 0, 0);
+  EXPECT_EQ(destination.At(0, 0), 0x80000000u) << "the pixel keeps its opacity on a clear image";
+  EXPECT_EQ(destination.At(0, 1), 0x00FFFFFFu);
+  EXPECT_EQ(destination.At(0, 2), 0xFF878F97u) << "blended on an opaque one";
+  EXPECT_EQ(destination.At(0, 3), 0xFF102030u);
+  // Clipped like the other placements.
+  PoolBitmap small(2, 2, 0);
+  UiComposeBitmap(&small.Bitmap, &source.Bitmap, 1, 1);
+  EXPECT_EQ(small.At(1, 1), 0x80000000u);
+  EXPECT_EQ(small.At(0, 0), 0u);
+}
+
 TEST_F(BitmapTest, GrabRegionTakesTheRectangleAndClipsAtTheSource) {
   PoolBitmap source(4, 4);
   for (UINT32 r = 0; r < 4; ++r)

@@ -1,7 +1,7 @@
 // The DATE and TIME statements in graphics mode: the statement line with its fields' screen
 // columns, the focused field's colours, and the editor driven by the mouse (a field, the
-// step arrows, the OK button, the click that starts the editor). Pictures of the editor go
-// to the build directory for a person to look at.
+// step arrows, the OK button, the click that starts the editor). Pictures of the editor,
+// read back and looked at, stay in the build directory for a person to look at.
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +12,7 @@
 #include "setup_ui/draw/pointer_devices.h"
 #include "setup_ui/widgets/statement_classes.h"
 #include "setup_ui/widgets/statement_screen.h"
+#include "tests/graphics/picture_regions.h"
 
 namespace datetimetest {
 namespace {
@@ -43,6 +44,31 @@ class DateTimePointerTest : public DateTimeTest {
       for (UINT32 column = from - content; column < to - content && column < image.Width; ++column)
         if (IsDark(image.Pixels[size_t{row} * image.Width + column])) ++count;
     return count;
+  }
+  // The editor's picture as saved: the question's line is the selection bar over a dimmed
+  // page; the focused field's digits are dark (the normal colours), the others white.
+  static void ExpectEditorPicture(const std::filesystem::path& path, UI_DATE_TIME* question, UINT32 top,
+                                  UINT32 focused) {
+    const RgbImage png = ReadRgbPng(path);
+    const UINT32 height = question->Header.SelectedImage.Height;
+    ASSERT_LT(top + height, png.height);
+    EXPECT_EQ(picture::At(png, mScreen->ContentRect.Column + 2, top), picture::kSelectionBlue) << "the line's bar";
+    for (UINT32 i = 0; i < UI_DT_FIELD_COUNT; ++i) {
+      const UI_DT_FIELD& field = question->Fields[i];
+      if (field.Suppressed) continue;
+      const picture::Rect digits = {field.Left, top, field.Right, top + height};
+      const size_t dark = picture::CountNear(png, digits, picture::Rgb{0, 0, 0}, 0x40);
+      const size_t white = picture::CountNear(png, digits, picture::kWhite, 0x40);
+      if (i == focused) {
+        EXPECT_GT(dark, 10u) << "the focused field " << i;
+      } else {
+        EXPECT_EQ(dark, 0u) << "field " << i;
+        EXPECT_GT(white, 10u) << "field " << i;
+      }
+    }
+    const picture::Rgb page = picture::At(png, mScreen->ContentRect.Column + mScreen->ContentRect.Width / 2,
+                                          mScreen->ContentRect.Row + 10);
+    EXPECT_TRUE(picture::Differs(page, picture::kWhite, 20)) << "the page behind the editor is dimmed";
   }
   EFI_HII_DATE StoredDateValue() {
     EFI_HII_DATE date;
@@ -135,7 +161,7 @@ TEST_F(DateTimePointerTest, TheStartingClickPicksItsField) {
   Type({Up});
   EXPECT_EQ(Activate(time), EFI_SUCCESS);  // ended by the mouse's Esc: the value comes back
   EXPECT_EQ(Shared()[kTimeOffset + 1], 20);
-  EXPECT_TRUE(std::filesystem::exists(kOutput / "time_editor.png"));
+  ExpectEditorPicture(kOutput / "time_editor.png", time, top, 1);
   Type({Up, Enter});
   EXPECT_EQ(Activate(time), EFI_SUCCESS);
   EXPECT_EQ(Shared()[kTimeOffset + 0], 10);
@@ -144,11 +170,13 @@ TEST_F(DateTimePointerTest, TheStartingClickPicksItsField) {
 
 TEST_F(DateTimePointerTest, PictureOfTheDateEditor) {
   UI_DATE_TIME* date = StoredDate();
+  UINT32 top = 0, controls = 0;
+  Place(date, &top, &controls);
   UiNotePointerImage(2, 2, TRUE);
   mouse.onIdle = [] { screentest::Env().graphics->SaveScreenshot(kOutput / "date_editor.png"); };
-  Type({Right});
+  Type({Right});  // the day
   EXPECT_EQ(Activate(date), EFI_SUCCESS);
-  EXPECT_TRUE(std::filesystem::exists(kOutput / "date_editor.png"));
+  ExpectEditorPicture(kOutput / "date_editor.png", date, top, 1);
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // The Main test form (subtitles, texts with and without help, check boxes in both states,
-// links, an ordered list, a greyed question) on the setup screen, saved for a person to look
-// at: form_graphics.png of the display, form_text.txt of the 25 console lines.
+// links, an ordered list, a greyed question, dates and times) on the setup screen: the
+// screenshot (form_graphics.png, also for a person to look at) shows the display, its check
+// boxes whole and its date and time values; form_text.txt holds the 25 console lines.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "form_picture_platform.h"
 #include "setup_ui/draw/bitmap.h"
+#include "setup_ui/widgets/statement_classes.h"
+#include "tests/graphics/picture_regions.h"
 #include "uefi/ifr.h"
 
 namespace formpicture {
@@ -18,16 +22,58 @@ namespace {
 
 const std::filesystem::path kOutput = VELK_FORM_PICTURE_OUTPUT_DIR;
 
-// Width and height from a PNG's IHDR chunk.
-std::array<UINT32, 2> PngSize(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<unsigned char, 24> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (!in) return {0, 0};
-  auto big = [&](size_t at) {
-    return UINT32{head[at]} << 24 | UINT32{head[at + 1]} << 16 | UINT32{head[at + 2]} << 8 | head[at + 3];
-  };
-  return {big(16), big(20)};
+// The screenshot read back shows the display pixel for pixel.
+void ExpectScreenshotOfTheDisplay(FormPicturePlatform& platform, const RgbImage& png) {
+  const host::GraphicsOutput& output = platform.Graphics().Output();
+  ASSERT_EQ(png.width, output.Current().width);
+  ASSERT_EQ(png.height, output.Current().height);
+  const auto pixels = output.Pixels();
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const picture::Rgb shown = {png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]};
+    differing += shown != picture::Rgb{pixels[i].Red, pixels[i].Green, pixels[i].Blue};
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
+// The statements of Opcode on the screen, as rows of the screenshot: [top, bottom).
+std::vector<picture::Rect> ShownLines(const UI_FORM* form, UINT8 opcode, UINT64 scrollOffset) {
+  std::vector<picture::Rect> lines;
+  for (UINT32 i = 0; i < form->StatementCount; ++i) {
+    const UI_STATEMENT* statement = form->Statements[i];
+    if (statement->Opcode != opcode || statement->NormalImage.Pixels == nullptr) continue;
+    const INT64 top = INT64{UI_CONTENT_RECT.Row} + statement->PageRow - static_cast<INT64>(scrollOffset);
+    if (top < UI_CONTENT_RECT.Row || top + statement->NormalImage.Height > UI_CONTENT_RECT.Row + UI_CONTENT_RECT.Height)
+      continue;
+    lines.push_back({UI_CONTENT_RECT.Column, static_cast<uint32_t>(top), UI_CONTENT_RECT.Column + UI_CONTENT_RECT.Width,
+                     static_cast<uint32_t>(top) + statement->NormalImage.Height});
+  }
+  return lines;
+}
+
+// Every check box shows its whole box (24 rows) at the start of its line.
+void ExpectWholeCheckBoxes(const RgbImage& png, const UI_FORM* form, UINT64 scrollOffset) {
+  const std::vector<picture::Rect> lines = ShownLines(form, EFI_IFR_CHECKBOX_OP, scrollOffset);
+  EXPECT_GE(lines.size(), 3u);
+  for (const picture::Rect& line : lines) {
+    const picture::Rect start = {line.left, line.top, line.left + 32, line.bottom};
+    const std::optional<picture::Rect> box = picture::BoundsOfDiffering(png, start, picture::kWhite, 20);
+    ASSERT_TRUE(box.has_value()) << "check box at row " << line.top;
+    EXPECT_EQ(box->Height(), mScreen->CheckBoxFrames[0].Height) << "check box at row " << line.top;
+  }
+}
+
+// Every date and time shows its value right of the prompt.
+void ExpectDateAndTimeValues(const RgbImage& png, const UI_FORM* form, UINT64 scrollOffset) {
+  size_t shown = 0;
+  for (UINT8 opcode : {EFI_IFR_DATE_OP, EFI_IFR_TIME_OP}) {
+    for (const picture::Rect& line : ShownLines(form, opcode, scrollOffset)) {
+      const picture::Rect value = {line.left + UiValueColumn(line.Width()), line.top, line.right, line.bottom};
+      EXPECT_GT(picture::CountDiffering(png, value, picture::kWhite), 80u) << "value at row " << line.top;
+      ++shown;
+    }
+  }
+  EXPECT_GE(shown, 4u);
 }
 
 // The first check box (checked) is on the display with its check-box picture left of the
@@ -70,8 +116,15 @@ TEST(FormPictureTest, GraphicsScreenIsSavedAtDesignSize) {
     const auto path = kOutput / name;
     std::filesystem::remove(path);
     platform.Graphics().SaveScreenshot(path);
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(PngSize(path), (std::array<UINT32, 2>{1024, 768})) << name;
+    const RgbImage png = ReadRgbPng(path);
+    EXPECT_EQ(png.width, 1024u) << name;
+    EXPECT_EQ(png.height, 768u) << name;
+    ExpectScreenshotOfTheDisplay(platform, png);
+    if (offset == 0) {
+      ExpectWholeCheckBoxes(png, form, platform.ScrollOffset());
+    } else {
+      ExpectDateAndTimeValues(png, form, platform.ScrollOffset());
+    }
   }
 }
 

@@ -1,12 +1,14 @@
-// Pictures of the setup screen for a person to look at: the graphics screen with four tabs,
-// a scrolled form in the content frame, the back control, the scroll column and the help
-// button (PNG), and the 80 x 25 text-mode frame (text file), both in the build directory.
+// Pictures of the setup screen: the graphics screen with four tabs, a scrolled form in the
+// content frame, the back control, the scroll column and the help button (PNG, read back
+// and looked at), and the 80 x 25 text-mode frame (text file), both left in the build
+// directory for a person to look at.
 #include <fstream>
 #include <vector>
 
 #include "screen_test_env.h"
 #include "setup_ui/core/screen_parts.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "tests/graphics/picture_regions.h"
 
 namespace screentest {
 namespace {
@@ -44,7 +46,24 @@ TEST_F(ScreenPictureTest, GraphicsScreen) {
   UiPresentScreen(TRUE);
   const auto path = std::filesystem::path(VELK_SCREEN_TEST_OUTPUT_DIR) / "setup_screen.png";
   Env().graphics->SaveScreenshot(path);
-  EXPECT_TRUE(std::filesystem::exists(path));
+  // Read back: the selected line, scrolled up by the offset, is the selection bar in the
+  // content frame, from its first row to its last; the lines after it show their text on
+  // white; the pointer is drawn where it was noted.
+  const RgbImage png = ReadRgbPng(path);
+  const uint32_t barTop = UI_CONTENT_RECT.Row + 2 * kLineHeight - static_cast<uint32_t>(offset);
+  const uint32_t right = UI_CONTENT_RECT.Column + UI_CONTENT_RECT.Width - 3;
+  EXPECT_NE(picture::At(png, right, barTop - 1), picture::kSelectionBlue);
+  EXPECT_EQ(picture::At(png, right, barTop), picture::kSelectionBlue);
+  EXPECT_EQ(picture::At(png, right, barTop + kLineHeight - 1), picture::kSelectionBlue);
+  EXPECT_EQ(picture::At(png, right, barTop + kLineHeight), picture::kWhite);
+  const picture::Rect bar = {UI_CONTENT_RECT.Column, barTop, UI_CONTENT_RECT.Column + 400, barTop + kLineHeight};
+  EXPECT_GT(picture::CountNear(png, bar, picture::kWhite, 60), 200u) << "the selected line's white text";
+  for (uint32_t line = 1; line <= 3; ++line) {
+    const uint32_t top = barTop + line * kLineHeight;
+    const picture::Rect text = {UI_CONTENT_RECT.Column, top, UI_CONTENT_RECT.Column + 400, top + kLineHeight};
+    EXPECT_GT(picture::CountNear(png, text, picture::Rgb{0, 0, 0}, 100), 200u) << "line " << line << " after the bar";
+  }
+  EXPECT_GT(picture::CountNear(png, {600, 300, 608, 312}, picture::Rgb{0, 0, 0}, 60), 10u) << "the pointer";
 }
 
 TEST_F(ScreenPictureTest, TextScreen) {

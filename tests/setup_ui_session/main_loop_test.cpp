@@ -1,21 +1,24 @@
 // The main loop driven by scripted keys and touches: focus movement and its wrap, tabs,
-// sub-forms and the exit question, paging, the text-mode focus marker, and pictures of a
-// session for a person to look at.
+// sub-forms and the exit question, paging, the text-mode focus marker, and the pictures of
+// a session (also saved for a person to look at).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "session_platform.h"
+#include "setup_ui/core/main_loop.h"
 #include "setup_ui/core/main_loop_parts.h"
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/session_strings.h"
 #include "setup_ui/draw/bitmap.h"
 #include "setup_ui/widgets/form_set.h"
 #include "tests/drivers/form_sets/forms/form_sets.vfi"
+#include "tests/graphics/picture_regions.h"
 #include "uefi/ifr.h"
 #include "velk/setup_ui_events.h"
 
@@ -139,15 +142,46 @@ TEST_F(MainLoopTest, PagingNeedsAPageTallerThanTheView) {
   EXPECT_EQ(mScrollOffset, 0u);
 }
 
-TEST_F(MainLoopTest, SessionPicturesAreSaved) {
+// The rows [top, bottom) of the screen that the current form's statement Index covers.
+picture::Rect StatementLine(UINT32 index) {
+  const UI_STATEMENT* statement = UiCurrentForm()->Statements[index];
+  const INT64 top = INT64{UI_CONTENT_RECT.Row} + statement->PageRow - static_cast<INT64>(mScrollOffset);
+  return {UI_CONTENT_RECT.Column, static_cast<uint32_t>(top), UI_CONTENT_RECT.Column + UI_CONTENT_RECT.Width,
+          static_cast<uint32_t>(top) + statement->NormalImage.Height};
+}
+
+TEST_F(MainLoopTest, SessionPicturesShowTheSelectionBarAndTheHoveredStatement) {
   // The focus two statements down; then also a statement under the mouse pointer.
-  for (const auto& [script, name] : {std::pair<const char*, const char*>{"Down Down", "session_graphics.png"},
-                                     {"Down Down move 1023 767 move 400 420", "session_hover.png"}}) {
+  constexpr UINT32 kPointerX = 400, kPointerY = 420;
+  const std::string hover = "Down Down move 1023 767 move " + std::to_string(kPointerX) + " " + std::to_string(kPointerY);
+  for (const auto& [script, name] :
+       {std::pair<std::string, const char*>{"Down Down", "session_graphics.png"}, {hover, "session_hover.png"}}) {
     ASSERT_EQ(session.RunMainLoop(script), RunEnd::InputExhausted);
     const auto path = kOutput / name;
     std::filesystem::remove(path);
     session.Graphics().SaveScreenshot(path);
-    EXPECT_TRUE(std::filesystem::exists(path)) << name;
+    const RgbImage png = ReadRgbPng(path);
+    ASSERT_EQ(png.width, 1024u) << name;
+    // The focused statement's line is the selection bar, from its first row to its last;
+    // the line above it is not.
+    const picture::Rect focused = StatementLine(Focus());
+    const uint32_t right = focused.right - 3;
+    EXPECT_EQ(picture::At(png, right, focused.top), picture::kSelectionBlue) << name;
+    EXPECT_EQ(picture::At(png, right, focused.bottom - 1), picture::kSelectionBlue) << name;
+    EXPECT_NE(picture::At(png, right, focused.top - 1), picture::kSelectionBlue) << name;
+    EXPECT_GT(picture::CountDiffering(png, focused, picture::kSelectionBlue), 200u) << name << ": its prompt on the bar";
+    // The statement under the pointer: hover grey behind it only while the pointer is there,
+    // and the pointer drawn at its position.
+    std::optional<picture::Rect> under;
+    for (UINT32 i = 0; i < UiCurrentForm()->StatementCount && !under; ++i) {
+      const picture::Rect line = StatementLine(i);
+      if (UiIsSelectable(UiCurrentForm()->Statements[i]) && line.top <= kPointerY && kPointerY < line.bottom) under = line;
+    }
+    ASSERT_TRUE(under.has_value()) << "a selectable statement under the pointer";
+    const bool hovered = script == hover;
+    EXPECT_EQ(picture::At(png, right, under->top + 2) == picture::kHoverGrey, hovered) << name;
+    const picture::Rect pointer = {kPointerX, kPointerY, kPointerX + 8, kPointerY + 12};
+    EXPECT_EQ(picture::CountNear(png, pointer, picture::Rgb{0, 0, 0}, 60) > 10, hovered) << name;
   }
 }
 

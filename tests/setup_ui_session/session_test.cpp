@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include "lib/globals.h"
 #include "session_platform.h"
@@ -16,6 +18,7 @@
 #include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/widgets/form_set.h"
+#include "tests/graphics/picture_regions.h"
 #include "velk/setup_ui_events.h"
 
 namespace sessiontest {
@@ -238,7 +241,7 @@ TEST(SessionDialogTest, TheDriversOwnExitQuestionLeavesWithoutSaving) {
   EXPECT_EQ(session.Signals(SETUP_SAVED_EVENT_GUID), 0);
 }
 
-TEST(SessionDialogTest, ExitQuestionPictureIsSaved) {
+TEST(SessionDialogTest, ExitQuestionPictureShowsTheQuestionAndItsButtonsAlone) {
   SessionOptions options;
   options.fakeExitQuestion = false;
   SessionPlatform session(options);
@@ -246,7 +249,37 @@ TEST(SessionDialogTest, ExitQuestionPictureIsSaved) {
   const auto path = std::filesystem::path(VELK_SESSION_OUTPUT_DIR) / "session_exit_question.png";
   std::filesystem::remove(path);
   session.Graphics().SaveScreenshot(path);
-  EXPECT_TRUE(std::filesystem::exists(path));
+  const RgbImage png = ReadRgbPng(path);
+  // Below the header: the buttons are the blue faces, the first one's left edge the column
+  // they are looked at in.
+  const picture::Rect page = {0, 120, png.width, 700};
+  std::optional<uint32_t> left;
+  for (uint32_t y = page.top; y < page.bottom && !left; ++y)
+    for (uint32_t x = 0; x < png.width && !left; ++x)
+      if (picture::At(png, x, y) == picture::kSelectionBlue) left = x;
+  ASSERT_TRUE(left.has_value()) << "no button";
+  const uint32_t column = *left + 6;
+  const auto isFace = [](picture::Rgb p) { return p.b > p.r + 100; };
+  std::vector<picture::Rect> buttons;
+  for (uint32_t y = page.top; y < page.bottom; ++y) {
+    if (!isFace(picture::At(png, column, y))) continue;
+    uint32_t end = y;
+    while (end < page.bottom && isFace(picture::At(png, column, end))) ++end;
+    if (end - y >= 20) buttons.push_back({column, y, column + 1, end});
+    y = end;
+  }
+  ASSERT_EQ(buttons.size(), 3u) << "Yes, No and Cancel";
+  // The question's text above the buttons.
+  const picture::Rect question = {*left, page.top, *left + 300, buttons[0].top};
+  EXPECT_GT(picture::CountNear(png, question, picture::Rgb{0, 0, 0}, 100), 200u);
+  // Cancel, the default, is the focused one: its face differs from the other two.
+  std::vector<picture::Rgb> faces;
+  for (const picture::Rect& button : buttons) faces.push_back(picture::At(png, column + 4, (button.top + button.bottom) / 2));
+  EXPECT_EQ(faces[0], faces[1]);
+  EXPECT_TRUE(picture::Differs(faces[2], faces[0], 20)) << "the focused Cancel";
+  // The question stands alone: nothing of the form is left below it.
+  const picture::Rect below = {0, buttons[2].bottom + 20, png.width, page.bottom};
+  EXPECT_EQ(picture::CountDiffering(png, below, picture::kWhite, 20), 0u);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Pictures for a person to look at: the Main and Details forms with their value questions
-// in the three states, and the screen while the pop-up and the number editor are open.
+// Pictures of the value questions, read back and looked at (and left for a person to look
+// at): the Main and Details forms' value questions in the three states, and the screen
+// while the pop-up and the number and string editors are open.
 #include <filesystem>
 
 #include "platform/host/graphics/png_writer.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/widgets/form_layout.h"
+#include "setup_ui/widgets/statement_classes.h"
+#include "tests/graphics/picture_regions.h"
 #include "value_editor_env.h"
 
 namespace valuetest {
@@ -44,7 +47,21 @@ TEST_F(ValuePictureTest, QuestionsInThreeStates) {
   }
   const auto path = kOutput / "value_questions.png";
   WriteOnWhite(images.data(), images.size(), path);
-  EXPECT_TRUE(std::filesystem::exists(path));
+  // Read back: each state's line has its background at its right end (white, hover grey,
+  // the selection blue), and its prompt and value stand out from it.
+  const RgbImage png = ReadRgbPng(path);
+  const picture::Rgb backgrounds[] = {picture::kWhite, picture::kHoverGrey, picture::kSelectionBlue};
+  uint32_t top = 0;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const uint32_t bottom = top + images[i]->Height;
+    const picture::Rgb background = backgrounds[i % 3];
+    EXPECT_EQ(picture::At(png, images[i]->Width - 2, (top + bottom) / 2), background) << "image " << i;
+    const uint32_t valueColumn = UiValueColumn(images[i]->Width);
+    EXPECT_GT(picture::CountDiffering(png, {0, top, valueColumn, bottom}, background), 40u) << "prompt of image " << i;
+    EXPECT_GT(picture::CountDiffering(png, {valueColumn, top, images[i]->Width, bottom}, background), 40u)
+        << "value of image " << i;
+    top = bottom;
+  }
 }
 
 // Saves the display the first time the editor waits for a key.
@@ -67,10 +84,12 @@ TEST_F(ValuePictureTest, OpenEditors) {
     UI_FORM* form;
     UINT8 opcode;
     const char* file;
+    bool dimmed;  // the editor dims the page behind the statement; the pop-up leaves it
   };
-  for (const Shot& shot : {Shot{main, EFI_IFR_ONE_OF_OP, "one_of_popup.png"},
-                           Shot{details, EFI_IFR_NUMERIC_OP, "numeric_editor.png"}, Shot{main, EFI_IFR_NUMERIC_OP, "numeric_editor_main.png"},
-                           Shot{details, EFI_IFR_STRING_OP, "string_editor.png"}}) {
+  for (const Shot& shot : {Shot{main, EFI_IFR_ONE_OF_OP, "one_of_popup.png", false},
+                           Shot{details, EFI_IFR_NUMERIC_OP, "numeric_editor.png", true},
+                           Shot{main, EFI_IFR_NUMERIC_OP, "numeric_editor_main.png", true},
+                           Shot{details, EFI_IFR_STRING_OP, "string_editor.png", true}}) {
     UI_FORM_VIEW view = UiFormView(shot.form, 1);
     UINT64 scroll = 0;
     UiDrawContent(&view, &scroll);
@@ -79,7 +98,14 @@ TEST_F(ValuePictureTest, OpenEditors) {
     gShotPath = kOutput / shot.file;
     Type({Esc});
     EXPECT_EQ(UiClassOf(statement)->Activate(statement), EFI_SUCCESS);
-    EXPECT_TRUE(std::filesystem::exists(kOutput / shot.file));
+    // Read back: the edited statement's line is the selection bar; the page around it is
+    // dimmed or not.
+    const RgbImage png = ReadRgbPng(kOutput / shot.file);
+    const uint32_t top = UI_CONTENT_RECT.Row + static_cast<uint32_t>(statement->PageRow);
+    const uint32_t right = UI_CONTENT_RECT.Column + UI_CONTENT_RECT.Width - 3;
+    EXPECT_EQ(picture::At(png, right, top), picture::kSelectionBlue) << shot.file;
+    const picture::Rgb page = picture::At(png, right, UI_CONTENT_RECT.Row + UI_CONTENT_RECT.Height - 10);
+    EXPECT_EQ(picture::Differs(page, picture::kWhite, 20), shot.dimmed) << shot.file;
   }
   gST->ConIn->ReadKeyStroke = gRealReadKey;
 }

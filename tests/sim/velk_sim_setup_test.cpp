@@ -4,11 +4,22 @@
 // prompt as the first dialog of a text-console boot.
 #include <cctype>
 
+#include "tests/graphics/picture_regions.h"
 #include "tests/sim/velk_sim_runner.h"
 
 namespace {
 
 using namespace velk_sim_test;
+using picture::Rect;
+
+// Keys that open Main > Change Date And Time (its date question selected), and that open
+// Advanced > Scheduled Power On and check its first box (Sunday), which stays selected.
+constexpr const char* kDateAndTimeForm = "wait 1s Left wait 1s Down*3 Enter wait 1s";
+constexpr const char* kSundayChecked = "wait 1s Right wait 1s Down*13 Enter wait 1s Enter wait 1s";
+// The form's panel in the default 1024 x 768 mode, and a column of it right of every
+// prompt and value: that column is the selection bar's blue only on the selected line.
+constexpr Rect kFormPanel = {118, 185, 872, 647};
+constexpr uint32_t kBarColumn = 860;
 
 class VelkSimSetup : public VelkSimRunner {
  protected:
@@ -26,6 +37,24 @@ class VelkSimSetup : public VelkSimRunner {
     return text;
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
+
+  // The last frame of a setup run with Keys (which end while setup waits for input).
+  RgbImage Screenshot(const std::string& keys) {
+    const fs::path png = work_ / "screen.png";
+    fs::remove(png);
+    const RunResult r = Run({"boot", "--setup", "--keys", keys, "--screenshot", png.string()});
+    EXPECT_EQ(r.status, 3) << keys << r.err;
+    return ReadRgbPng(png);
+  }
+  // The selection bar of a page: the selected statement's line.
+  static std::optional<Rect> SelectionBar(const RgbImage& screen) {
+    return picture::FindBar(screen, kFormPanel, kBarColumn, picture::kSelectionBlue);
+  }
+  // The line of the same height as Bar, Lines lines below it (above for a negative count).
+  static Rect LineBeside(const Rect& bar, int lines) {
+    const int top = static_cast<int>(bar.top) + lines * static_cast<int>(bar.Height());
+    return {bar.left, static_cast<uint32_t>(top), bar.right, static_cast<uint32_t>(top) + bar.Height()};
+  }
 };
 
 TEST_F(VelkSimSetup, ShowsTheFormSetsAsTabsOnTheTextConsole) {
@@ -68,12 +97,88 @@ TEST_F(VelkSimSetup, SystemInformationShowsTheSmbiosTableOfTheDescription) {
 }
 
 TEST_F(VelkSimSetup, OpeningAFormRedrawsTheGraphicsOutput) {
-  const std::string tabs = (work_ / "tabs.png").string();
-  const std::string form = (work_ / "form.png").string();
-  EXPECT_EQ(Run({"boot", "--setup", "--keys", "wait 1s", "--screenshot", tabs}).status, 3);
-  EXPECT_EQ(Run({"boot", "--setup", "--keys", "wait 1s Left wait 1s Enter wait 1s", "--screenshot", form}).status, 3);
-  ASSERT_TRUE(fs::exists(tabs) && fs::exists(form));
-  EXPECT_NE(ReadFile(tabs), ReadFile(form)) << "the System Information form replaced the first tab's page";
+  const RgbImage tabs = Screenshot("wait 1s");
+  const RgbImage form = Screenshot("wait 1s Left wait 1s Enter wait 1s");
+  // The first tab's page holds one link, selected: blue text on the first line, nothing below.
+  const Rect firstLine = {kFormPanel.left, kFormPanel.top, kFormPanel.left + 300, kFormPanel.top + 24};
+  const Rect below = {kFormPanel.left, kFormPanel.top + 30, kFormPanel.left + 300, kFormPanel.bottom - 10};
+  EXPECT_GT(picture::CountNear(tabs, firstLine, picture::kSelectionBlue, 60), 100u) << "the selected link";
+  EXPECT_EQ(picture::CountDiffering(tabs, below, picture::kWhite), 0u);
+  // The System Information form replaced it: black text on its lines, no link left.
+  EXPECT_EQ(picture::CountNear(form, firstLine, picture::kSelectionBlue, 60), 0u);
+  EXPECT_GT(picture::CountNear(form, below, picture::Rgb{0, 0, 0}, 100), 1000u) << "the form's lines";
+}
+
+TEST_F(VelkSimSetup, DateAndTimeValuesShowWhetherTheirLineIsSelectedOrNot) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int otherLine;  // the other question's line, from the selected one
+  } cases[] = {
+      {"date selected, time not", kDateAndTimeForm, +1},
+      {"time selected, date not", std::string(kDateAndTimeForm) + " Down wait 1s", -1},
+  };
+  for (const Case& c : cases) {
+    const RgbImage screen = Screenshot(c.keys);
+    const std::optional<Rect> found = SelectionBar(screen);
+    ASSERT_TRUE(found.has_value()) << c.name << ": no selected line";
+    const Rect bar = *found;
+    // Values start at 40 % of the line's width; the prompt is left of them.
+    const uint32_t valueColumn = bar.left + bar.Width() * 40 / 100;
+    const Rect selected = {valueColumn, bar.top, bar.right, bar.bottom};
+    EXPECT_GT(picture::CountDiffering(screen, selected, picture::kSelectionBlue), 80u) << c.name << ": selected value";
+    const Rect line = LineBeside(bar, c.otherLine);
+    const Rect other = {valueColumn, line.top, line.right, line.bottom};
+    const picture::Rgb background = picture::At(screen, line.right - 2, (line.top + line.bottom) / 2);
+    EXPECT_GT(picture::CountDiffering(screen, other, background), 80u) << c.name << ": the value of the other line";
+  }
+}
+
+TEST_F(VelkSimSetup, CheckBoxesShowTheirWholeBoxInEveryState) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int checkedLine, uncheckedLine;  // Sunday's and Monday's line, from the selected one
+  } cases[] = {
+      {"checked selected, unchecked not", kSundayChecked, 0, +1},
+      {"checked not selected, unchecked selected", std::string(kSundayChecked) + " Down wait 1s", -1, 0},
+  };
+  for (const Case& c : cases) {
+    const RgbImage screen = Screenshot(c.keys);
+    const std::optional<Rect> found = SelectionBar(screen);
+    ASSERT_TRUE(found.has_value()) << c.name << ": no selected line";
+    const Rect bar = *found;
+    // The box is at the start of its line, before the prompt.
+    const auto boxArea = [&](int line) {
+      const Rect r = LineBeside(bar, line);
+      return Rect{r.left, r.top, r.left + 32, r.bottom};
+    };
+    const auto background = [&](int line) {
+      const Rect r = LineBeside(bar, line);
+      return picture::At(screen, r.right - 2, (r.top + r.bottom) / 2);
+    };
+    // Checked: a filled box that stands out from its line (on the bar too), with a tick
+    // of another colour inside it.
+    const Rect checkedArea = boxArea(c.checkedLine);
+    const std::optional<Rect> box = picture::BoundsOfDiffering(screen, checkedArea, background(c.checkedLine));
+    ASSERT_TRUE(box.has_value()) << c.name << ": no checked box";
+    EXPECT_GE(box->Height(), 20u) << c.name << ": the checked box is whole";
+    EXPECT_GT(picture::CountDiffering(screen, *box, background(c.checkedLine)), box->Width() * box->Height() / 2)
+        << c.name << ": the checked box is filled";
+    const picture::Rgb fill = picture::At(screen, box->left + 3, box->top + 3);
+    const Rect inside = {box->left + 3, box->top + 3, box->right - 3, box->bottom - 3};
+    EXPECT_GT(picture::CountDiffering(screen, inside, fill, 60), 20u) << c.name << ": the tick";
+    // Unchecked: an outline closed at the bottom as at the top.
+    const Rect uncheckedArea = boxArea(c.uncheckedLine);
+    const std::optional<Rect> ring = picture::BoundsOfDiffering(screen, uncheckedArea, background(c.uncheckedLine));
+    ASSERT_TRUE(ring.has_value()) << c.name << ": no unchecked box";
+    EXPECT_GE(ring->Height(), 20u) << c.name;
+    uint32_t bottomEdge = 0;
+    for (uint32_t y = ring->bottom - 3; y < ring->bottom; ++y)
+      bottomEdge = std::max(bottomEdge, picture::LongestRunOnRow(screen, y, ring->left, ring->right,
+                                                                 background(c.uncheckedLine)));
+    EXPECT_GE(bottomEdge, ring->Width() / 2) << c.name << ": the unchecked box is closed at the bottom";
+  }
 }
 
 TEST_F(VelkSimSetup, APasswordPromptLeftUnansweredEndsTheRunWhenTheScriptDoes) {
