@@ -113,19 +113,23 @@ TEST_F(VelkSimPointer, ARunEndsWhenItsScriptEndsInsideAnEditorAPopUpOrAHelpBallo
   }
 }
 
-TEST_F(VelkSimPointer, ThePointerStaysWhereItWasMovedWhenAPopUpCloses) {
-  const Point inPopUp = {950, 400}, after = {60, 500}, elsewhere = {60, 600};
-  auto script = [](Point p, Point q) {
-    return std::string(kBootOptions) + "click 465 291 wait 500ms move " + At(p) + " wait 300ms Esc wait 300ms move " +
-           At(q) + " wait 500ms";
+TEST_F(VelkSimPointer, ThePointerGoesOnFromWhereItWasMovedInAPopUp) {
+  // The drop-down opens with a click on its box; the pointer moves while it is open, Esc
+  // closes it, and the setup screen moves the pointer on by (40, 40).
+  const Point inPopUp = {950, 400}, elsewhere = {60, 600};
+  auto script = [](Point p) {
+    return std::string(kBootOptions) + "click 465 291 wait 500ms move " + At(p) +
+           " wait 300ms Esc wait 300ms rmove 40 40 wait 500ms";
   };
-  const Shot moved = Setup(script(inPopUp, after), "moved");
-  const Shot reference = Setup(script(elsewhere, elsewhere), "reference");
+  const Shot moved = Setup(script(inPopUp), "moved");
+  const Shot reference = Setup(script(elsewhere), "reference");
   ASSERT_EQ(moved.run.status, 3) << moved.run.err;
   ASSERT_EQ(reference.run.status, 3) << reference.run.err;
-  EXPECT_GT(DifferencesAt(moved.image, reference.image, after), 20u) << "the pointer is drawn at the last move";
+  const Point after = {inPopUp.x + 40, inPopUp.y + 40}, afterElsewhere = {elsewhere.x + 40, elsewhere.y + 40};
+  EXPECT_GT(DifferencesAt(moved.image, reference.image, after), 20u) << "the pointer is drawn where it went on to";
   EXPECT_EQ(DifferencesAt(moved.image, reference.image, inPopUp), 0u) << "no pointer is left where it was in the pop-up";
-  EXPECT_EQ(Differences(moved.image, reference.image, {after, elsewhere}), 0u);
+  // Neither near the click that opened the pop-up nor anywhere else.
+  EXPECT_EQ(Differences(moved.image, reference.image, {after, afterElsewhere}), 0u);
 }
 
 TEST_F(VelkSimPointer, TheExitQuestionKeepsThePointerWhereItWas) {
