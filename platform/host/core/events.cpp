@@ -303,7 +303,7 @@ EFI_STATUS EventManager::Wait(UINTN count, EFI_EVENT* events, UINTN* index) {
       EFI_STATUS status = Check(events[i]);
       if (status != EFI_NOT_READY) {
         *index = i;
-        // A periodic timer that ends the wait is no input: the wait for input goes on.
+        // A timer that ends the wait is no input: the wait for input goes on.
         Event* e = Find(events[i]);
         if (!e || !(e->type & EVT_TIMER)) ForgetIdleWait();
         return status;
