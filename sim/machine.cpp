@@ -48,6 +48,8 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   options.stateDir = setup.stateDir;
   options.traceFile = setup.traceFile;
   options.wallClock = setup.wallClock;
+  // A run ends as soon as the firmware waits for input that the script can no longer give.
+  options.idleWaitLimit = 0;
   options.rtcStart = setup.description.startTime;
   platform_ = std::make_unique<host::Platform>(options);
   consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});

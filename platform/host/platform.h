@@ -25,8 +25,9 @@ struct PlatformOptions {
   bool wallClock = false;                 // interactive runs follow real time; tests use virtual time
   std::filesystem::path traceFile;        // empty = no trace
   EFI_TIME rtcStart{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};  // GetTime at boot
-  // Once no input can come, how long (virtual 100 ns units) a wait may still run on timers
-  // that are not among the awaited events before it ends with InputExhausted.
+  // Once no input can come, how long (virtual 100 ns units) the firmware may still wait for
+  // input while periodic timers run (a dialog's countdown, for one) before the boot ends with
+  // InputExhausted. 0 ends it as soon as the firmware waits for input.
   UINT64 idleWaitLimit = 30ull * 60 * 10'000'000;
 };
 
@@ -41,6 +42,9 @@ class IdleSource {
   // True when this source feeds input the firmware may be waiting for; when every such
   // source is exhausted and nothing else is due, a wait ends the run (status 3).
   virtual bool IsInputSource() const { return false; }
+  // True while input this source delivered waits unread (keys in the queue): the firmware
+  // may read it later, so more input can still come.
+  virtual bool HoldsUnreadInput() const { return false; }
 };
 
 // Thrown (through driver frames) to end the boot.

@@ -149,6 +149,7 @@ BOOLEAN OnButton(const BALLOON* Balloon, UINT64 X, UINT64 Y) {
 VOID WaitForClose(BALLOON* Balloon) {
   UI_VALUE_INPUT input;
   UiOpenValueInput(&input);
+  UiPointerOver(&input, &Balloon->Picture);  // not over the screen under the balloon
   BOOLEAN highlighted = FALSE;
   for (;;) {
     EFI_INPUT_KEY key = {};
@@ -159,8 +160,8 @@ VOID WaitForClose(BALLOON* Balloon) {
       continue;
     }
     mTickCounter = kPointerTicks;
-    const BOOLEAN on = OnButton(Balloon, input.Pointer.X, input.Pointer.Y);
-    const BOOLEAN clicked = on && input.Pointer.PrimaryClick;
+    const BOOLEAN on = OnButton(Balloon, input.Pointer->X, input.Pointer->Y);
+    const BOOLEAN clicked = on && input.Pointer->PrimaryClick;
     UiConsumePointer(&input);
     if (clicked) break;
     if (on != highlighted) {

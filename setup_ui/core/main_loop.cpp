@@ -33,10 +33,12 @@ VOID Start() {
   mLoop.ScrollStep = UI_SCROLL_STEP;
   mRefreshAllowed = TRUE;
   mScrollOffset = 0;
+  UI_POINTER_STATE& pointer = *UiPointerState();
   if (mScreen != nullptr && mScreen->BackBuffer.Pixels != nullptr) {
-    mLoop.Pointer.X = mScreen->BackBuffer.Width / 2;
-    mLoop.Pointer.Y = mScreen->BackBuffer.Height / 2;
+    pointer.X = mScreen->BackBuffer.Width / 2;
+    pointer.Y = mScreen->BackBuffer.Height / 2;
   }
+  pointer.PrimaryDown = pointer.PrimaryClick = pointer.SecondaryDown = pointer.SecondaryClick = 0;
   UiStartTickTimer();
   if (PointerInUse()) {
     UiResetPointer();
@@ -111,7 +113,7 @@ UI_LOOP_STEP HandleKey(const EFI_INPUT_KEY& Key) {
 // Waits until something changes and says what.
 UI_LOOP_STEP WaitForChange() {
   for (;;) {
-    if (PointerInUse() && UiPollPointer(&mLoop.Pointer, &mScreen->BackBuffer) == EFI_SUCCESS) {
+    if (PointerInUse() && UiPollPointer(UiPointerState(), &mScreen->BackBuffer) == EFI_SUCCESS) {
       const UI_LOOP_STEP step = UiHandlePointerEvent();
       if (step != UiStepWait) return step;
     }

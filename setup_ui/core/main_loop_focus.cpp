@@ -80,7 +80,7 @@ BOOLEAN NavMoveFocus(BOOLEAN Forward) {
 
 VOID NavShowHelp(const CHAR16* /*Text*/) { UiShowGeneralHelp(); }
 
-INT32 NavDragDistance() { return mLoop.Pointer.DragDeltaY; }
+INT32 NavDragDistance() { return UiPointerState()->DragDeltaY; }
 
 }  // namespace
 

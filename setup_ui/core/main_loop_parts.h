@@ -27,7 +27,6 @@ enum UI_LOOP_STEP {
 };
 
 struct UI_LOOP_STATE {
-  UI_POINTER_STATE Pointer;
   VOID* HoverObject;  // drawn hovered; NULL for none
   UINT32 HoverGroup;
   UINT32 DragCode;  // captured while the primary button is held

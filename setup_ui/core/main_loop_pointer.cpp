@@ -96,7 +96,7 @@ UI_LOOP_STEP Click(VOID* Object, UINT32 Code) {
 }  // namespace
 
 UI_LOOP_STEP UiHandlePointerEvent() {
-  UI_POINTER_STATE& pointer = mLoop.Pointer;
+  UI_POINTER_STATE& pointer = *UiPointerState();
   mTickCounter = UI_POINTER_TICKS;
   if (mScreen == nullptr) return UiStepWait;
 

@@ -243,7 +243,7 @@ UI_LOOP_STEP UiLoopRedraw() {
   UiLoopDrawContent(form);
   ShowTextFocusMarker();
   UiPresentScreen(TRUE);
-  mLoop.Pointer.PrimaryClick = mLoop.Pointer.SecondaryClick = 0;
+  UiPointerState()->PrimaryClick = UiPointerState()->SecondaryClick = 0;
   mLoop.Drawing = FALSE;
   return UiStepWait;
 }

@@ -12,7 +12,6 @@ namespace {
 constexpr UINT64 kOneSecond = 10000000;  // 100 ns units
 
 BOOLEAN mPointerServiceRunning = FALSE;
-UI_POINTER_STATE mDialogPointer = {};
 
 VOID EFIAPI OnCountdownTick(EFI_EVENT /*Event*/, VOID* Context) {
   auto* countdown = static_cast<UI_COUNTDOWN*>(Context);
@@ -88,4 +87,4 @@ VOID UiReleasePointerService() {
 
 BOOLEAN UiPointerServiceRunning() { return mPointerServiceRunning; }
 
-UI_POINTER_STATE* UiDialogPointer() { return &mDialogPointer; }
+UI_POINTER_STATE* UiDialogPointer() { return UiPointerState(); }

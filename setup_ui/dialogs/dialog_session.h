@@ -44,6 +44,6 @@ BOOLEAN UiClaimPointerService();
 // Stops the pointer service (UiResetPointer) and clears its running flag.
 VOID UiReleasePointerService();
 BOOLEAN UiPointerServiceRunning();
-// The pointer state the dialogs share, so that the pointer keeps its place from one dialog
-// to the next.
+// The pointer state the dialogs read: the driver's one pointer (UiPointerState), so that the
+// pointer keeps its place from the setup screen to a dialog and from one dialog to the next.
 UI_POINTER_STATE* UiDialogPointer();

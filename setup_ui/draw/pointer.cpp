@@ -13,6 +13,7 @@ UI_TOUCH_DATA mTouchData = {};
 
 namespace {
 
+UI_POINTER_STATE mPointerState = {};
 UINT64 mImageX = 0;
 UINT64 mImageY = 0;
 BOOLEAN mImageShown = FALSE;
@@ -53,6 +54,8 @@ VOID PublishButtons(UI_POINTER_STATE* state) {
 }
 
 }  // namespace
+
+UI_POINTER_STATE* UiPointerState() { return &mPointerState; }
 
 EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen) {
   if (State == nullptr || Screen == nullptr) return EFI_INVALID_PARAMETER;

@@ -30,6 +30,10 @@ static_assert(offsetof(UI_POINTER_STATE, PrimaryDown) == 16 && offsetof(UI_POINT
 constexpr UINT32 UI_POINTER_WIDTH = 12;
 constexpr UINT32 UI_POINTER_HEIGHT = 24;
 
+// The driver's one pointer: the main loop, its pop-ups, editors and help balloons, and the
+// dialogs all read and move this state, so the pointer keeps its place from one to the next.
+UI_POINTER_STATE* UiPointerState();
+
 // Called once per pass of every interactive loop, after the keyboard. Screen is the back
 // buffer (its size is the screen's). EFI_NOT_READY when no device reported anything.
 EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen);

@@ -117,7 +117,7 @@ UINTN ButtonAt(const EDITOR* Editor, UINT64 X, UINT64 Y) {
 // field focuses it and hovering a button highlights it, both asking for a redraw.
 EFI_INPUT_KEY PointerKey(EDITOR* Editor, BOOLEAN* Redraw) {
   EFI_INPUT_KEY key = {};
-  const UI_POINTER_STATE& pointer = Editor->Input.Pointer;
+  const UI_POINTER_STATE& pointer = *Editor->Input.Pointer;
   const UINTN hovered = ButtonAt(Editor, pointer.X, pointer.Y);
   if (hovered != Editor->HoveredButton) {
     Editor->HoveredButton = hovered;
@@ -207,6 +207,7 @@ EFI_STATUS EFIAPI UiActivateDateTime(UI_STATEMENT* Statement) {
   LoadLabels(&editor);
   UiOpenEditScreen(&editor.Screen);
   UiOpenValueInput(&editor.Input);
+  UiPointerOver(&editor.Input, &editor.Screen.Frame);
   UI_DT_STEP end = UiDtCancel;
   BOOLEAN redraw = TRUE;
   for (BOOLEAN done = FALSE; !done;) {

@@ -179,6 +179,7 @@ EFI_STATUS EFIAPI UiActivateNumeric(UI_STATEMENT* Statement) {
   UiOpenEditScreen(&screen);
   UI_VALUE_INPUT input;
   UiOpenValueInput(&input);
+  UiPointerOver(&input, &screen.Frame);
   UI_NUMERIC_BUTTONS buttons;
   BuildButtons(numeric, &buttons);
   BOOLEAN committed = FALSE;
@@ -191,11 +192,11 @@ EFI_STATUS EFIAPI UiActivateNumeric(UI_STATEMENT* Statement) {
     const UI_VALUE_EVENT event = UiReadValueInput(&input, &key, TRUE);
     if (event == UiValueEnd) break;
     if (event == UiValuePointer) {
-      const UINT32 button = ButtonAt(numeric, &buttons, input.Pointer);
+      const UINT32 button = ButtonAt(numeric, &buttons, *input.Pointer);
       redraw = button != buttons.Hovered;
       buttons.Hovered = button;
-      if (!input.Pointer.PrimaryClick) continue;
-      key = ArrowKey(numeric, input.Pointer);
+      if (!input.Pointer->PrimaryClick) continue;
+      key = ArrowKey(numeric, *input.Pointer);
       if (button == 0) key.UnicodeChar = UI_CHAR_ENTER;
       if (button == 1) key.ScanCode = UI_SCAN_ESCAPE;
       UiConsumePointer(&input);

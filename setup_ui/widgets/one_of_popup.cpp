@@ -169,6 +169,7 @@ EFI_STATUS EFIAPI UiActivateChoicePopup(UI_STATEMENT* Statement) {
   }
   UI_VALUE_INPUT input;
   UiOpenValueInput(&input);
+  UiPointerOver(&input, &popup.Frame);
   UI_POPUP_END end = UiPopupOpen;
   BOOLEAN redraw = TRUE;
   while (end == UiPopupOpen) {
@@ -179,7 +180,7 @@ EFI_STATUS EFIAPI UiActivateChoicePopup(UI_STATEMENT* Statement) {
     if (event == UiValueEnd) {
       end = UiPopupCancel;
     } else if (event == UiValuePointer) {
-      end = OnPointer(&popup, input.Pointer, &redraw);
+      end = OnPointer(&popup, *input.Pointer, &redraw);
       UiConsumePointer(&input);
     } else {
       end = OnKey(&popup, key, &redraw);

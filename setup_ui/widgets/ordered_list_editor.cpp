@@ -113,9 +113,9 @@ EFI_STATUS EFIAPI UiActivateOrderedList(UI_STATEMENT* Statement) {
   for (UI_VALUE_EVENT kind; (kind = UiReadValueInput(&input, &key, FALSE)) != UiValueEnd;) {
     UI_ORDER_POINTER_ACTION action = UiOrderPointerNone;
     if (kind == UiValuePointer) {
-      const BOOLEAN secondary = input.Pointer.SecondaryClick && !input.Pointer.PrimaryClick;
+      const BOOLEAN secondary = input.Pointer->SecondaryClick && !input.Pointer->PrimaryClick;
       UiConsumePointer(&input);
-      action = UiOrderPointerClick(&editor, input.Pointer.X, input.Pointer.Y, secondary);
+      action = UiOrderPointerClick(&editor, input.Pointer->X, input.Pointer->Y, secondary);
     } else if (IsUpKey(key, editor.MoveMode)) {
       action = UiOrderPointerUp;
     } else if (IsDownKey(key, editor.MoveMode)) {

@@ -183,6 +183,7 @@ EFI_STATUS EFIAPI ActivateString(UI_STATEMENT* Statement) {
   UiOpenEditScreen(&screen);
   UI_VALUE_INPUT input;
   UiOpenValueInput(&input);
+  UiPointerOver(&input, &screen.Frame);
   BOOLEAN redraw = TRUE;
   BOOLEAN committed = FALSE;
   for (;;) {

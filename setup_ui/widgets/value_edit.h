@@ -89,15 +89,20 @@ VOID UiShowEditedStatement(UI_STATEMENT* Statement);
 // pointer polled between keys.
 struct UI_VALUE_INPUT {
   EFI_EVENT Timer;  // wakes the loop to poll the pointer; NULL: keys only
-  UI_POINTER_STATE Pointer;
+  UI_POINTER_STATE* Pointer;  // the driver's one pointer (UiPointerState)
+  // What the loop shows, which the pointer's moves repaint from; NULL: the back buffer.
+  const UI_BITMAP* Picture;
 };
 enum UI_VALUE_EVENT { UiValueEnd, UiValueKey, UiValuePointer };
 VOID UiOpenValueInput(UI_VALUE_INPUT* Input);
 VOID UiCloseValueInput(UI_VALUE_INPUT* Input);
 // Waits for a key, or (Moves: any pointer report; else a click) pointer input, which is
-// left in Input->Pointer with its clicks still set for the caller to read and consume.
+// left in *Input->Pointer with its clicks still set for the caller to read and consume.
 // UiValueEnd when the console fails.
 UI_VALUE_EVENT UiReadValueInput(UI_VALUE_INPUT* Input, EFI_INPUT_KEY* Key, BOOLEAN Moves);
+// The loop shows Picture (a full-screen frame of its own) rather than the back buffer, so the
+// pointer's moves repaint from it; a picture without pixels leaves the back buffer.
+VOID UiPointerOver(UI_VALUE_INPUT* Input, const UI_BITMAP* Picture);
 // Forgets the buttons and clicks of the pointer state after the caller used them.
 VOID UiConsumePointer(UI_VALUE_INPUT* Input);
 

@@ -117,8 +117,8 @@ VOID UiComposeEditFrame(UI_EDIT_SCREEN* Screen, UI_STATEMENT* Statement, UINT16 
 
 VOID UiOpenValueInput(UI_VALUE_INPUT* Input) {
   *Input = {};
+  Input->Pointer = UiPointerState();
   if (mTextMode || mScreen == nullptr || mScreen->BackBuffer.Pixels == nullptr || !AnyPointerDevice()) return;
-  UiPointerImagePosition(&Input->Pointer.X, &Input->Pointer.Y);
   UiResetPointer();
   if (EFI_ERROR(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &Input->Timer)) ||
       EFI_ERROR(gBS->SetTimer(Input->Timer, TimerPeriodic, kPointerPollInterval))) {
@@ -139,8 +139,9 @@ UI_VALUE_EVENT UiReadValueInput(UI_VALUE_INPUT* Input, EFI_INPUT_KEY* Key, BOOLE
     const EFI_STATUS status = gST->ConIn->ReadKeyStroke(gST->ConIn, Key);
     if (status == EFI_SUCCESS) return UiValueKey;
     if (status != EFI_NOT_READY) return UiValueEnd;
-    UI_POINTER_STATE& pointer = Input->Pointer;
-    if (Input->Timer != nullptr && UiPollPointer(&pointer, &mScreen->BackBuffer) == EFI_SUCCESS &&
+    UI_POINTER_STATE& pointer = *Input->Pointer;
+    UI_BITMAP* picture = const_cast<UI_BITMAP*>(Input->Picture != nullptr ? Input->Picture : &mScreen->BackBuffer);
+    if (Input->Timer != nullptr && UiPollPointer(&pointer, picture) == EFI_SUCCESS &&
         (Moves || pointer.PrimaryClick || pointer.SecondaryClick)) {
       return UiValuePointer;
     }
@@ -150,8 +151,12 @@ UI_VALUE_EVENT UiReadValueInput(UI_VALUE_INPUT* Input, EFI_INPUT_KEY* Key, BOOLE
   }
 }
 
+VOID UiPointerOver(UI_VALUE_INPUT* Input, const UI_BITMAP* Picture) {
+  Input->Picture = Picture != nullptr && Picture->Pixels != nullptr ? Picture : nullptr;
+}
+
 VOID UiConsumePointer(UI_VALUE_INPUT* Input) {
-  UI_POINTER_STATE& pointer = Input->Pointer;
+  UI_POINTER_STATE& pointer = *Input->Pointer;
   pointer.PrimaryDown = pointer.PrimaryClick = pointer.SecondaryDown = pointer.SecondaryClick = 0;
   mValueEditorPointerUsed = TRUE;
 }

@@ -3,6 +3,8 @@
 // screen size over the device range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/host/console/consoles.h"
 #include "platform/host/graphics/graphics.h"
 #include "platform/host/input/scripted_input.h"
@@ -12,7 +14,7 @@
 namespace {
 
 struct MouseRead {
-  INT64 x = 0, y = 0;  // pixels after the reader's scaling
+  INT64 x = 0, y = 0;  // the reader's pointer: pixels after its scaling, kept on the screen
   std::string buttons;  // one letter per report: L, R, B(oth) or - (none)
 };
 
@@ -35,16 +37,19 @@ class PointersOnPlatform : public ::testing::Test {
     consoles_.reset();
   }
 
-  // Polls the mouse until the script runs out, scaling as a reader does (8 px per mm).
-  MouseRead ReadMouse() {
+  // Polls the mouse until the script runs out, as a reader does: its pointer starts at
+  // (startX, startY), moves by the counts scaled at 8 px per mm and stays on the screen.
+  MouseRead ReadMouse(INT64 startX = 512, INT64 startY = 384, host::Resolution screen = {1024, 768}) {
     EFI_SIMPLE_POINTER_PROTOCOL* mouse = pointers_->Mouse()->Protocol();
-    MouseRead read;
+    MouseRead read{startX, startY};
     try {
       for (;;) {
         EFI_SIMPLE_POINTER_STATE state{};
         if (mouse->GetState(mouse, &state) != EFI_SUCCESS) continue;
         if (mouse->Mode->ResolutionX) read.x += INT64{state.RelativeMovementX} * 8 / INT64(mouse->Mode->ResolutionX);
         if (mouse->Mode->ResolutionY) read.y += INT64{state.RelativeMovementY} * 8 / INT64(mouse->Mode->ResolutionY);
+        read.x = std::clamp<INT64>(read.x, 0, screen.width - 1);
+        read.y = std::clamp<INT64>(read.y, 0, screen.height - 1);
         if (state.RelativeMovementX == 0 && state.RelativeMovementY == 0)
           read.buttons += state.LeftButton ? (state.RightButton ? 'B' : 'L') : (state.RightButton ? 'R' : '-');
       }
@@ -100,12 +105,27 @@ TEST_F(PointersOnPlatform, ScriptedMovesArriveAsCountsThatScaleBackToThePixels) 
   }
 }
 
+TEST_F(PointersOnPlatform, AnAbsoluteMoveReachesThePixelWhereverTheReadersPointerWas) {
+  struct Case {
+    INT64 startX, startY;
+  };
+  for (const Case c : {Case{0, 0}, Case{512, 384}, Case{1023, 767}}) {
+    SCOPED_TRACE(std::to_string(c.startX) + ", " + std::to_string(c.startY));
+    Install();
+    Play("move 315 89 rmove 5 5 move 40 700");
+    const MouseRead read = ReadMouse(c.startX, c.startY);
+    EXPECT_EQ(read.x, 40);
+    EXPECT_EQ(read.y, 700);
+    TearDown();
+  }
+}
+
 TEST_F(PointersOnPlatform, MovesStopAtTheScreenEdgesAndAnAbsentAxisReportsNothing) {
   Install({.mouseResolutionX = 8, .mouseResolutionY = 0}, {800, 600});
   Play("move 5000 5000 rmove 10 10 rmove -20 0");
-  const MouseRead read = ReadMouse();
+  const MouseRead read = ReadMouse(400, 300, {800, 600});
   EXPECT_EQ(read.x, 799 - 20);
-  EXPECT_EQ(read.y, 0);
+  EXPECT_EQ(read.y, 300) << "the absent axis never moves";
 }
 
 TEST_F(PointersOnPlatform, EveryButtonChangeIsItsOwnReportEvenWhenReadLate) {

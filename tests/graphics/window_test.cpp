@@ -87,6 +87,10 @@ TEST_F(HeadlessWindow, KeysTextAndMouseBecomeConsoleKeysAndPointerReports) {
 
   EFI_SIMPLE_POINTER_PROTOCOL* mouse = pointers_->Mouse()->Protocol();
   EFI_SIMPLE_POINTER_STATE state{};
+  // The window's pixel, wherever the reader's pointer was: into the corner, then on to it.
+  ASSERT_EQ(mouse->GetState(mouse, &state), EFI_SUCCESS);
+  EXPECT_LE(state.RelativeMovementX, -1024);
+  EXPECT_LE(state.RelativeMovementY, -768);
   ASSERT_EQ(mouse->GetState(mouse, &state), EFI_SUCCESS);
   EXPECT_EQ(state.RelativeMovementX, 30);
   EXPECT_EQ(state.RelativeMovementY, 20);

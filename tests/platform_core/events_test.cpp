@@ -291,6 +291,71 @@ TEST_F(CoreEventTest, PollingBetweenStallsEndsOnceNoInputCanCome) {
   EXPECT_GT(ticks, 0);
 }
 
+TEST_F(CoreEventTest, AnEditorsWaitOnAKeyAndItsPollTimerEndsOnceNoInputCanCome) {
+  EFI_EVENT key = MakeEvent(0, 0, nullptr, nullptr);
+  EFI_EVENT poll = MakeEvent(EVT_TIMER, 0, nullptr, nullptr);
+  bs->SetTimer(poll, TimerPeriodic, kSecond / 50);  // wakes the loop to look at the pointer
+  EFI_EVENT events[] = {key, poll};
+  UINTN index = 0;
+  EXPECT_THROW(
+      for (;;) {
+        bs->CheckEvent(key);
+        bs->WaitForEvent(2, events, &index);
+      },
+      host::InputExhausted);
+  EXPECT_GE(platform.Now(), host::PlatformOptions{}.idleWaitLimit);
+}
+
+// As velk-sim runs: once no input can come, any wait for it ends at once.
+TEST(CoreEventPromptEnd, EveryKindOfWaitForInputEndsAtOnceButATimeoutIsReached) {
+  host::PlatformOptions options;
+  options.idleWaitLimit = 0;
+  struct Case {
+    const char* name;
+    void (*wait)(EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT timer);
+    bool periodic;     // the timer is a 15 Hz tick; else a one-shot timeout of 5 s
+    bool reachesTimer;  // the loop ends by itself when the timeout fires
+  };
+  const Case cases[] = {
+      {"spinning on a key while a tick runs", [](EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT) {
+         while (bs->CheckEvent(key) != EFI_SUCCESS) {
+         }
+       }, true, false},
+      {"stalling between looks", [](EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT) {
+         while (bs->CheckEvent(key) != EFI_SUCCESS) bs->Stall(1000);
+       }, true, false},
+      {"waking on the tick", [](EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT timer) {
+         EFI_EVENT events[] = {key, timer};
+         for (UINTN index = 1; index != 0;) bs->WaitForEvent(2, events, &index);
+       }, true, false},
+      {"waiting for a key or the timeout", [](EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT timer) {
+         EFI_EVENT events[] = {key, timer};
+         UINTN index = 0;
+         bs->WaitForEvent(2, events, &index);
+       }, false, true},
+      {"looking for a key until the timeout", [](EFI_BOOT_SERVICES* bs, EFI_EVENT key, EFI_EVENT timer) {
+         while (bs->CheckEvent(key) != EFI_SUCCESS && bs->CheckEvent(timer) != EFI_SUCCESS) {
+         }
+       }, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Platform platform(options);
+    EFI_BOOT_SERVICES* bs = platform.BootServices();
+    EFI_EVENT key = nullptr, timer = nullptr;
+    ASSERT_EQ(bs->CreateEvent(0, 0, nullptr, nullptr, &key), EFI_SUCCESS);
+    ASSERT_EQ(bs->CreateEvent(EVT_TIMER, 0, nullptr, nullptr, &timer), EFI_SUCCESS);
+    bs->SetTimer(timer, c.periodic ? TimerPeriodic : TimerRelative, c.periodic ? kSecond / 15 : 5 * kSecond);
+    if (c.reachesTimer) {
+      EXPECT_NO_THROW(c.wait(bs, key, timer));
+      EXPECT_EQ(platform.Now(), 5 * kSecond);
+    } else {
+      EXPECT_THROW(c.wait(bs, key, timer), host::InputExhausted);
+      EXPECT_LT(platform.Now(), 10 * kSecond) << "no long wait on the tick";
+    }
+  }
+}
+
 TEST_F(CoreEventTest, ExitBootServicesNeedsTheCurrentMapKeyAndSignalsItsGroup) {
   int notified = 0;
   EFI_EVENT event;

@@ -321,8 +321,11 @@ TEST_F(PointerTest, PlatformDevicesRoundTripScreenPixels) {
   devices->Mouse()->onNothingToRead = nullptr;
   devices->TouchScreen()->onNothingToRead = nullptr;
   state_ = {};
+  state_.X = 512;  // where the setup screen puts the pointer
+  state_.Y = 384;
   devices->MoveTo(300, 200);
-  ASSERT_EQ(Poll(), EFI_SUCCESS);
+  ASSERT_EQ(Poll(), EFI_SUCCESS);  // into the corner
+  ASSERT_EQ(Poll(), EFI_SUCCESS);  // and on to the pixel
   EXPECT_EQ(state_.X, 300u);
   EXPECT_EQ(state_.Y, 200u);
 

@@ -13,6 +13,9 @@ namespace {
 constexpr UINT64 kTimerTick = 100'000;          // 10 ms: the period of a "every tick" timer
 constexpr UINT64 kWallClockWaitSlice = 100'000;  // interactive waits look at their sources this often
 constexpr unsigned kSpinPollsBeforeJump = 64;
+// Looks for input in a row, none of which found any, that make a wait for input (a flush of
+// the key queue makes one).
+constexpr unsigned kIdlePollsOfAWait = 64;
 constexpr unsigned kMaxStepsWithoutProgress = 10'000;
 constexpr UINT32 kPlainEventTypeBits = EVT_TIMER | EVT_RUNTIME | EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL;
 
@@ -107,6 +110,7 @@ EFI_STATUS EventManager::Signal(EFI_EVENT event) {
   Event* e = Find(event);
   if (!e) return EFI_INVALID_PARAMETER;
   fruitlessPolls_ = 0;
+  ForgetIdleWait();  // whatever was signalled may be what the firmware waits for
   if (e->group) {
     SignalGroup(*e->group);
     return EFI_SUCCESS;
@@ -194,16 +198,40 @@ std::optional<UINT64> EventManager::NextDue() const {
 }
 
 bool EventManager::InputCanArrive() const {
-  return std::any_of(idleSources_.begin(), idleSources_.end(),
-                     [](IdleSource* s) { return s->IsInputSource() && s->NextDueTime().has_value(); });
+  return std::any_of(idleSources_.begin(), idleSources_.end(), [](IdleSource* s) {
+    return s->IsInputSource() && (s->NextDueTime().has_value() || s->HoldsUnreadInput());
+  });
 }
 
-bool EventManager::AnyArmedTimer(UINTN count, EFI_EVENT* events) const {
+bool EventManager::AnyArmedOneShot(UINTN count, EFI_EVENT* events) const {
   for (UINTN i = 0; i < count; ++i) {
     Event* e = Find(events[i]);
-    if (e && e->timerArmed) return true;
+    if (e && e->timerArmed && e->period == 0) return true;
   }
   return false;
+}
+
+bool EventManager::AnyArmedOneShot() const {
+  if (!TimersEnabled()) return false;
+  return std::any_of(events_.begin(), events_.end(),
+                     [](const auto& entry) { return entry.second->timerArmed && entry.second->period == 0; });
+}
+
+bool EventManager::AwaitsMoreThanTimers(UINTN count, EFI_EVENT* events) const {
+  for (UINTN i = 0; i < count; ++i) {
+    Event* e = Find(events[i]);
+    if (e && !(e->type & EVT_TIMER)) return true;
+  }
+  return false;
+}
+
+void EventManager::NoteIdleWait(bool timeoutPending) {
+  if (InputCanArrive() || timeoutPending) {
+    ForgetIdleWait();
+    return;
+  }
+  if (!idleSince_) idleSince_ = clock_.Now();
+  if (++idlePolls_ >= kIdlePollsOfAWait && clock_.Now() - *idleSince_ >= idleWaitLimit_) throw InputExhausted{};
 }
 
 void EventManager::FireDueTimers() {
@@ -256,14 +284,9 @@ void EventManager::AdvanceBy(UINT64 ticks) { AdvanceTo(clock_.Now() + ticks); }
 
 void EventManager::NoteFruitlessPoll() {
   // Counted on every poll, whether the caller spins or stalls between polls (Stall moves the
-  // clock and so ends a spin, but not the wait for input that can no longer come).
-  if (InputCanArrive()) {
-    pollIdleSince_.reset();
-  } else if (!pollIdleSince_) {
-    pollIdleSince_ = clock_.Now();
-  } else if (clock_.Now() - *pollIdleSince_ > idleWaitLimit_) {
-    throw InputExhausted{};
-  }
+  // clock and so ends a spin, but not the wait for input that can no longer come). A caller
+  // that polls while a timeout is pending reaches it.
+  NoteIdleWait(AnyArmedOneShot());
   if (++fruitlessPolls_ < kSpinPollsBeforeJump) return;
   fruitlessPolls_ = 0;
   auto next = NextDue();
@@ -274,29 +297,23 @@ void EventManager::NoteFruitlessPoll() {
 EFI_STATUS EventManager::Wait(UINTN count, EFI_EVENT* events, UINTN* index) {
   if (tpl_ != TPL_APPLICATION) return EFI_UNSUPPORTED;
   if (count == 0 || !events || !index) return EFI_INVALID_PARAMETER;
-  UINT64 idleSince = 0;  // when input ran out for this wait, if `idle`
-  bool idle = false;
   unsigned stepsWithoutProgress = 0;
   for (;;) {
     for (UINTN i = 0; i < count; ++i) {
       EFI_STATUS status = Check(events[i]);
       if (status != EFI_NOT_READY) {
         *index = i;
-        pollIdleSince_.reset();
+        // A timer that ends the wait is no input: the wait for input goes on.
+        Event* e = Find(events[i]);
+        if (!e || !(e->type & EVT_TIMER)) ForgetIdleWait();
         return status;
       }
     }
     const UINT64 now = clock_.Now();
     auto next = NextDue();
     if (!next) throw InputExhausted{};
-    if (InputCanArrive() || AnyArmedTimer(count, events)) {
-      idle = false;
-    } else if (!idle) {
-      idle = true;
-      idleSince = now;
-    } else if (now - idleSince > idleWaitLimit_) {
-      throw InputExhausted{};
-    }
+    // A wait on timers alone is a delay, not a wait for input; one with a timeout reaches it.
+    if (AwaitsMoreThanTimers(count, events)) NoteIdleWait(AnyArmedOneShot(count, events));
     if (*next <= now) {
       if (++stepsWithoutProgress > kMaxStepsWithoutProgress)
         throw std::logic_error("an idle source reports a due time but delivers nothing");

@@ -21,7 +21,8 @@ class Trace;
 
 class EventManager {
  public:
-  // idleWaitLimit: how much virtual time a wait may spend on timers alone once no input can come.
+  // idleWaitLimit: how much virtual time a wait for input may still spend on periodic timers
+  // once no input can come.
   EventManager(VirtualClock& clock, Trace& trace, UINT64 idleWaitLimit);
   ~EventManager();
 
@@ -43,6 +44,10 @@ class EventManager {
   void AdvanceBy(UINT64 ticks);
   // A poll that found nothing. A caller that keeps polling without time passing is spinning:
   // after a few such polls the clock jumps to the next due time (InputExhausted when none).
+  // Once no input can come, a caller that keeps looking for it, whether it spins, stalls
+  // between looks or waits on periodic timers, is waiting for input that never comes: the
+  // run ends (InputExhausted) after a few such looks and idleWaitLimit of virtual time,
+  // unless a one-shot timer (a timeout) is still to fire.
   void NoteFruitlessPoll();
 
   void AddIdleSource(IdleSource* source);
@@ -82,7 +87,13 @@ class EventManager {
   }
   void AdvanceTo(UINT64 when);
   bool InputCanArrive() const;
-  bool AnyArmedTimer(UINTN count, EFI_EVENT* events) const;
+  bool AnyArmedOneShot(UINTN count, EFI_EVENT* events) const;
+  bool AnyArmedOneShot() const;
+  bool AwaitsMoreThanTimers(UINTN count, EFI_EVENT* events) const;
+  // One more look for input that found none; throws InputExhausted once the firmware is
+  // waiting for input that can never come (see NoteFruitlessPoll).
+  void NoteIdleWait(bool timeoutPending);
+  void ForgetIdleWait() { idlePolls_ = 0; idleSince_.reset(); }
 
   VirtualClock& clock_;
   Trace& trace_;
@@ -95,7 +106,9 @@ class EventManager {
   std::vector<IdleSource*> idleSources_;
   UINT64 nextSerial_ = 1;
   unsigned fruitlessPolls_ = 0;
-  std::optional<UINT64> pollIdleSince_;  // since when polls found nothing and no input could come
+  // Looks for input that found nothing while no input could come: how many, since when.
+  unsigned idlePolls_ = 0;
+  std::optional<UINT64> idleSince_;
 };
 
 }  // namespace host

@@ -26,6 +26,8 @@ class ScriptedInput : public IdleSource {
   std::optional<UINT64> NextDueTime() override;
   void Pump(UINT64 now) override;
   bool IsInputSource() const override { return true; }
+  // Keys delivered but not read yet (a loop busy with the pointer reads keys later).
+  bool HoldsUnreadInput() const override { return !keys_.Empty(); }
 
   bool Exhausted() const { return next_ == events_.size(); }
   size_t DroppedPointerEvents() const { return droppedPointerEvents_; }

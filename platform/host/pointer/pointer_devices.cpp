@@ -76,7 +76,21 @@ PointerDevices::ScreenSize PointerDevices::Screen() const {
   return {kDefaultScreenWidth, kDefaultScreenHeight};
 }
 
-void PointerDevices::MoveTo(INT32 x, INT32 y) { MoveBy(static_cast<INT32>(x - mouseX_), static_cast<INT32>(y - mouseY_)); }
+void PointerDevices::MoveTo(INT32 x, INT32 y) {
+  if (!mouse_) return;
+  const UINT64 now = platform_.Now();
+  const bool following = tracked_ && now - lastMoveTo_ < kFollowingMove;
+  lastMoveTo_ = now;
+  if (following || leftHeld_ || rightHeld_) {
+    MoveBy(static_cast<INT32>(x - mouseX_), static_cast<INT32>(y - mouseY_));
+    return;
+  }
+  const ScreenSize screen = Screen();
+  mouse_->MoveIntoCorner(2 * INT64{std::max(screen.width, screen.height)});
+  mouseX_ = mouseY_ = 0;
+  tracked_ = true;
+  MoveBy(x, y);
+}
 
 void PointerDevices::MoveBy(INT32 dx, INT32 dy) {
   if (!mouse_) return;
@@ -89,11 +103,13 @@ void PointerDevices::MoveBy(INT32 dx, INT32 dy) {
 }
 
 void PointerDevices::SetButton(PointerButton button, bool pressed) {
+  (button == PointerButton::Left ? leftHeld_ : rightHeld_) = pressed;
   if (mouse_) mouse_->SetButton(button, pressed);
 }
 
 void PointerDevices::Touch(INT32 x, INT32 y, bool down) {
   if (!touch_) return;
+  tracked_ = false;  // a touch puts the reader's pointer where the finger is
   const ScreenSize screen = Screen();
   const EFI_ABSOLUTE_POINTER_MODE& mode = touch_->Mode();
   touch_->Report(DeviceCoordinate(x, screen.width, mode.AbsoluteMaxX - mode.AbsoluteMinX),

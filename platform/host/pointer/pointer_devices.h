@@ -22,6 +22,8 @@ struct PointerOptions {
 
 class PointerDevices : public PointerSink {
  public:
+  static constexpr UINT64 kFollowingMove = 50 * 10'000;  // 50 ms
+
   // Throws std::runtime_error (or std::invalid_argument for a bad touch range).
   PointerDevices(Platform& platform, const PointerOptions& options);
   ~PointerDevices() override;  // takes the devices off their handles; destroy before the Platform
@@ -33,8 +35,11 @@ class PointerDevices : public PointerSink {
   EFI_HANDLE MouseHandle() const { return mouseHandle_; }
   EFI_HANDLE TouchHandle() const { return touchHandle_; }
 
-  // Mouse input: positions are tracked here (clamped to the screen, starting at the top-left
-  // corner, where a reader's pointer starts) and sent as relative motion.
+  // Mouse input, sent as relative motion. A reader keeps its own pointer position (the setup
+  // UI puts it at the screen centre when it starts), so an absolute move first pushes the
+  // pointer into the top-left corner and then moves it by (x, y); moves that follow within
+  // kFollowingMove (a window's stream of motion), and all moves while a button is held (a
+  // drag), go relative from the position tracked here (clamped to the screen).
   void MoveTo(INT32 x, INT32 y) override;
   void MoveBy(INT32 dx, INT32 dy) override;
   void SetButton(PointerButton button, bool pressed) override;
@@ -55,6 +60,9 @@ class PointerDevices : public PointerSink {
   std::vector<UINT8> mousePath_, touchPath_;
   EFI_HANDLE mouseHandle_ = nullptr, touchHandle_ = nullptr;
   INT64 mouseX_ = 0, mouseY_ = 0;
+  bool tracked_ = false;  // mouseX_, mouseY_ are where the reader's pointer is
+  UINT64 lastMoveTo_ = 0;  // platform clock
+  bool leftHeld_ = false, rightHeld_ = false;
 };
 
 std::unique_ptr<PointerDevices> InstallPointerDevices(Platform& platform, const PointerOptions& options = {});

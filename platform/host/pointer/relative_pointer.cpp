@@ -27,10 +27,16 @@ RelativePointer* RelativePointer::From(EFI_SIMPLE_POINTER_PROTOCOL* This) {
 
 void RelativePointer::MoveBy(INT32 dx, INT32 dy) {
   if (dx == 0 && dy == 0) return;
-  if (reports_.empty() || reports_.back().left != left_ || reports_.back().right != right_)
-    reports_.push_back({0, 0, left_, right_});
+  if (reports_.empty() || reports_.back().kind == Report::Kind::Corner || reports_.back().left != left_ ||
+      reports_.back().right != right_)
+    reports_.push_back({0, 0, left_, right_, Report::Kind::Move});
   reports_.back().dx += dx;
   reports_.back().dy += dy;
+}
+
+void RelativePointer::MoveIntoCorner(INT64 reach) {
+  while (!reports_.empty() && reports_.back().kind != Report::Kind::Buttons) reports_.pop_back();
+  reports_.push_back({-reach, -reach, left_, right_, Report::Kind::Corner});
 }
 
 void RelativePointer::SetButton(PointerButton button, bool pressed) {
@@ -77,6 +83,7 @@ EFI_STATUS EFIAPI RelativePointer::GetState(EFI_SIMPLE_POINTER_PROTOCOL* This, E
   *State = {};
   State->RelativeMovementX = CountsFor(report.dx, self->mode_.ResolutionX, self->leftoverX_);
   State->RelativeMovementY = CountsFor(report.dy, self->mode_.ResolutionY, self->leftoverY_);
+  if (report.kind == Report::Kind::Corner) self->leftoverX_ = self->leftoverY_ = 0;  // the corner is exact
   State->LeftButton = report.left;
   State->RightButton = report.right;
   return EFI_SUCCESS;

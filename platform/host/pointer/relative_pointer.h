@@ -27,6 +27,10 @@ class RelativePointer {
 
   void MoveBy(INT32 dx, INT32 dy);
   void SetButton(PointerButton button, bool pressed);
+  // A report of its own that moves `reach` pixels up and to the left: far enough for a reader
+  // that keeps its pointer on the screen to put it in the top-left corner, wherever it was.
+  // Movement queued since the last button change is dropped: the corner overrides it.
+  void MoveIntoCorner(INT64 reach);
 
   // Called when a read finds nothing, so that a polling caller lets the clock move on.
   std::function<void()> onNothingToRead;
@@ -39,6 +43,7 @@ class RelativePointer {
   struct Report {
     INT64 dx = 0, dy = 0;  // pixels
     bool left = false, right = false;
+    enum class Kind : UINT8 { Buttons, Move, Corner } kind = Kind::Buttons;
   };
 
   static RelativePointer* From(EFI_SIMPLE_POINTER_PROTOCOL* This);
