@@ -61,6 +61,7 @@ MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDi
   setup.stateDir = stateDir;
   setup.driverImages = FindDriverImages(o, err);
   setup.description = LoadPlatformDescription(o.configFile);
+  setup.description.cameras.flashDir = stateDir / "cameras";
   if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
   setup.language = o.language;
   setup.terminal = o.textMode ? &std::cout : nullptr;
@@ -132,9 +133,12 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path(), err);
+  bool camerasUpdatedInRun = true;
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
+    if (boot > 1) setup.cameraUpdates.clear();
+    else setup.cameraUpdates = o.cameraUpdates;
     // While the screen is shown live, the boot's messages wait until it is gone.
     std::ostringstream deferred;
     std::ostream& log = o.textMode ? deferred : out;
@@ -152,6 +156,8 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
       if (!o.screenshotFile.empty() && EndsTheRun(outcome, boot, o.reboots))
         shot = SaveScreenshot(machine, o.screenshotFile, err);
       if (outcome.end == BootOutcome::End::Reset) setup.script = machine.RemainingScript();
+      for (const std::string& failure : machine.CameraUpdateFailures()) err << "velk-sim: " << failure << "\n";
+      camerasUpdatedInRun = camerasUpdatedInRun && machine.CameraUpdateFailures().empty();
       if (!o.saveRamDiskFile.empty() && EndsTheRun(outcome, boot, o.reboots))
         saved = SaveRamDisk(machine, o.saveRamDiskFile, err);
     }
@@ -168,7 +174,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
         break;
     }
-    if (EndsTheRun(outcome, boot, o.reboots)) return saved && shot ? status : 1;
+    if (EndsTheRun(outcome, boot, o.reboots)) return saved && shot && camerasUpdatedInRun ? status : 1;
   }
 }
 

@@ -17,10 +17,11 @@ constexpr Pixel kText = {0xFF, 0xFF, 0xFF, 0};
 constexpr Pixel kBarEmpty = {0x30, 0x30, 0x30, 0};
 constexpr Pixel kBarFilled = {0x30, 0xC0, 0x30, 0};
 constexpr UINT32 kPanelWidth = 640;
-constexpr UINT32 kPanelHeight = 260;
+constexpr UINT32 kPanelHeight = 200;
 constexpr UINT32 kMargin = 20;
 constexpr UINT32 kBarHeight = 20;
 constexpr size_t kTextBarCells = 50;
+constexpr INT64 kTextFactor = 4;
 
 UINTN Percent(const UpdateProgressPage& page) { return std::min<UINTN>(page.percent, 100); }
 
@@ -32,7 +33,7 @@ std::vector<std::u16string> Lines(const UpdateProgressPage& page) {
   for (const std::u16string* text : {&page.title, &page.device, &page.line, &page.note})
     if (!text->empty()) lines.push_back(*text);
   lines.push_back(u"Current version: " + page.currentVersion);
-  lines.push_back(u"New version:     " + page.newVersion);
+  lines.push_back(u"New version: " + page.newVersion);
   lines.push_back(Ascii(std::to_string(Percent(page)) + "%"));
   return lines;
 }
@@ -61,23 +62,51 @@ struct Canvas {
       for (INT64 col = std::max<INT64>(x, 0); col < std::min<INT64>(x + w, width); ++col)
         pixels[static_cast<size_t>(row) * width + static_cast<size_t>(col)] = colour;
   }
+  // The font is drawn at kTextFactor times the size shown: the text is rasterised at full
+  // size and each kTextFactor x kTextFactor block becomes one pixel covered in proportion.
   void Text(const BITMAP_FONT_PROTOCOL& font, INT64 x, INT64 lineTop, const std::u16string& text) {
     const BITMAP_FONT_HEADER& header = *font.Header;
-    INT64 pen = x;
+    std::vector<const BITMAP_FONT_GLYPH*> glyphs;
+    INT64 fullWidth = 0;
     for (CHAR16 code : text) {
-      const BITMAP_FONT_GLYPH* glyph = FindGlyph(font, code);
+      glyphs.push_back(FindGlyph(font, code));
+      fullWidth += glyphs.back() ? glyphs.back()->Advance : header.DefaultAdvance;
+    }
+    const INT64 fullHeight = header.LineHeight;
+    std::vector<UINT8> mask(static_cast<size_t>(fullWidth * fullHeight));
+    INT64 pen = 0;
+    for (const BITMAP_FONT_GLYPH* glyph : glyphs) {
       if (glyph == nullptr) {
         pen += header.DefaultAdvance;
         continue;
       }
       const UINT8* bits = reinterpret_cast<const UINT8*>(glyph) + sizeof(BITMAP_FONT_GLYPH);
       const size_t rowBytes = BITMAP_FONT_GLYPH_ROW_BYTES(*glyph);
-      const INT64 top = lineTop + header.LineHeight + header.BaselineAdjust - glyph->OffsetY - glyph->Rows;
+      const INT64 top = header.LineHeight + header.BaselineAdjust - glyph->OffsetY - glyph->Rows;
       for (UINT32 r = 0; r < glyph->Rows; ++r)
-        for (UINT32 c = 0; c < glyph->Width; ++c)
-          if (bits[r * rowBytes + c / 8] & (0x80u >> (c % 8))) Fill(pen + glyph->OffsetX + c, top + r, 1, 1, kText);
+        for (UINT32 c = 0; c < glyph->Width; ++c) {
+          const INT64 mx = pen + glyph->OffsetX + c, my = top + r;
+          if (mx >= 0 && mx < fullWidth && my >= 0 && my < fullHeight && (bits[r * rowBytes + c / 8] & (0x80u >> (c % 8))))
+            mask[static_cast<size_t>(my * fullWidth + mx)] = 1;
+        }
       pen += glyph->Advance;
     }
+    for (INT64 oy = 0; oy * kTextFactor < fullHeight; ++oy)
+      for (INT64 ox = 0; ox * kTextFactor < fullWidth; ++ox) {
+        unsigned covered = 0;
+        for (INT64 dy = 0; dy < kTextFactor; ++dy)
+          for (INT64 dx = 0; dx < kTextFactor; ++dx) {
+            const INT64 mx = ox * kTextFactor + dx, my = oy * kTextFactor + dy;
+            if (mx < fullWidth && my < fullHeight) covered += mask[static_cast<size_t>(my * fullWidth + mx)];
+          }
+        Blend(x + ox, lineTop + oy, covered, kTextFactor * kTextFactor);
+      }
+  }
+  void Blend(INT64 x, INT64 y, unsigned part, unsigned whole) {
+    if (part == 0 || x < 0 || y < 0 || x >= width || y >= height) return;
+    Pixel& p = pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+    auto mix = [&](UINT8 from, UINT8 to) { return static_cast<UINT8>((from * (whole - part) + to * part) / whole); };
+    p = {mix(p.Blue, kText.Blue), mix(p.Green, kText.Green), mix(p.Red, kText.Red), 0};
   }
 };
 
@@ -94,7 +123,7 @@ void DrawOnGraphics(Platform& platform, const UpdateProgressPage& page) {
 
   if (const auto* font = Locate<BITMAP_FONT_PROTOCOL>(platform, BITMAP_FONT_PROTOCOL_GUID);
       font != nullptr && font->Glyphs != nullptr && font->Header != nullptr) {
-    const INT64 step = font->Header->LineHeight + 4;
+    const INT64 step = (font->Header->LineHeight + kTextFactor - 1) / kTextFactor + 6;
     INT64 top = kMargin;
     for (const std::u16string& line : Lines(page)) {
       panel.Text(*font, kMargin, top, line);
