@@ -1,6 +1,7 @@
 #include "platform/host/usb/update_framework.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/host/core/trace.h"
 #include "platform/host/hii/hii_services.h"
