@@ -148,8 +148,19 @@ TEST_F(VelkSimCamera, RefusedImagesLeaveTheFlashAsItWas) {
 TEST_F(VelkSimCamera, AnImageOfTheRunningVersionShowsTheProgressAndWritesNothing) {
   const std::string config = Config(kRearSunplus);
   const std::string image = File("same.bin", host::MakeSunplusImage(0x1BCF, 0x2C99, 0x0100));
-  RunResult r = Boot(config, {"sunplus:0x0100:" + image});
+  const fs::path frames = work_ / "frames";
+  RunResult r = Run({"--state", State(), "--config", config, "--trace", (work_ / "trace.txt").string(), "boot",
+                     "--frames", frames.string(), "--camera-update", "sunplus:0x0100:" + image});
   ASSERT_EQ(r.status, 0) << r.err;
+  // 250 ms in, the page shows 50 %: the bar's left half filled, its right half empty.
+  const RgbImage half = ReadRgbPng(frames / "frame-000002-000000250ms.png");
+  const host::UpdateBarBox bar = host::UpdateProgressBarBox(half.width, half.height);
+  auto green = [&](UINT32 x) {
+    const uint8_t* p = &half.rgb[(static_cast<size_t>(bar.y + bar.height / 2) * half.width + x) * 3];
+    return p[0] < 0x60 && p[1] > 0xA0 && p[2] < 0x60;
+  };
+  EXPECT_TRUE(green(bar.x + 2) && green(bar.x + bar.width / 2 - 2));
+  EXPECT_FALSE(green(bar.x + bar.width / 2 + 2) || green(bar.x + bar.width - 2));
   EXPECT_NE(r.out.find("camera update sunplus 0x0100: done, nothing written (the camera already runs this version)"),
             std::string::npos) << r.out;
   const std::string trace = Trace();
