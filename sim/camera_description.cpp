@@ -43,6 +43,9 @@ host::UsbCameraSlot Camera(const json& camera, const std::string& where) {
     host::SunplusControllerConfig config;
     config.position = position;
     config.bcdDevice = version;
+    config.registers[0x20FF] = host::SUNPLUS_DESCRIBED_CHIP_ID;
+    config.firmware = host::MakeSunplusImage(config.idVendor, config.idProduct, version);
+    config.idTableStep = host::SUNPLUS_DESCRIBED_TABLE_STEP;
     slot.device = std::make_shared<host::SunplusController>(config);
   } else {
     throw DescriptionError(where + "family: expected \"realtek\" or \"sunplus\"");
@@ -55,8 +58,14 @@ host::UsbCameraSlot Camera(const json& camera, const std::string& where) {
 host::UsbCameraOptions ParseCameraDescription(const json& cameras) {
   if (!cameras.is_array()) throw DescriptionError("cameras: expected an array");
   host::UsbCameraOptions options;
-  for (size_t i = 0; i < cameras.size(); ++i)
-    options.cameras.push_back(Camera(cameras[i], "cameras[" + std::to_string(i) + "]: "));
+  for (size_t i = 0; i < cameras.size(); ++i) {
+    const std::string where = "cameras[" + std::to_string(i) + "]: ";
+    options.cameras.push_back(Camera(cameras[i], where));
+    // Each camera keeps its flash in the state under its location's name.
+    for (size_t j = 0; j + 1 < options.cameras.size(); ++j)
+      if (options.cameras[j].location == options.cameras.back().location)
+        throw DescriptionError(where + "location: cameras[" + std::to_string(j) + "] is there already");
+  }
   return options;
 }
 

@@ -61,6 +61,7 @@ MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDi
   setup.stateDir = stateDir;
   setup.driverImages = FindDriverImages(o, err);
   setup.description = LoadPlatformDescription(o.configFile);
+  setup.description.cameras.flashDir = stateDir / "cameras";
   if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
   setup.language = o.language;
   setup.terminal = o.textMode ? &std::cout : nullptr;
@@ -133,9 +134,12 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   StateDirectory state(o.stateDir);
   MachineSetup setup = BaseSetup(o, state.path(), err);
   EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
+  bool camerasUpdatedInRun = true;
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
+    if (boot > 1) setup.cameraUpdates.clear();
+    else setup.cameraUpdates = o.cameraUpdates;
     // While the screen is shown live, the boot's messages wait until it is gone.
     std::ostringstream deferred;
     std::ostream& log = o.textMode ? deferred : out;
@@ -153,6 +157,8 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
       if (!o.screenshotFile.empty() && EndsTheRun(outcome, boot, o.reboots))
         shot = SaveScreenshot(machine, o.screenshotFile, err);
       if (outcome.end == BootOutcome::End::Reset) setup.script = machine.RemainingScript();
+      for (const std::string& failure : machine.CameraUpdateFailures()) err << "velk-sim: " << failure << "\n";
+      camerasUpdatedInRun = camerasUpdatedInRun && machine.CameraUpdateFailures().empty();
       if (!o.saveRamDiskFile.empty() && EndsTheRun(outcome, boot, o.reboots))
         saved = SaveRamDisk(machine, o.saveRamDiskFile, err);
     }
@@ -169,7 +175,8 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
         out << "reset: " << ResetName(outcome.resetType) << std::endl;
         break;
     }
-    if (EndsTheRun(outcome, boot, o.reboots)) return embedded.WriteBack(err) && saved && shot ? status : 1;
+    if (EndsTheRun(outcome, boot, o.reboots))
+      return embedded.WriteBack(err) && saved && shot && camerasUpdatedInRun ? status : 1;
   }
 }
 

@@ -147,6 +147,7 @@ BootOutcome Machine::RunToReadyToBoot() {
     platform_->SignalEventGroup(EFI_END_OF_DXE_EVENT_GROUP_GUID);
     ConnectAllControllers();
     SignalDevicesConnected(*platform_);
+    cameraUpdateFailures_ = DeliverCameraUpdates(setup_.cameraUpdates, log_);
     if (setup_.enterSetup) EnterSetup();
     platform_->SignalEventGroup(EFI_EVENT_GROUP_READY_TO_BOOT);
   });

@@ -16,6 +16,7 @@
 #include "platform/host/platform.h"
 #include "platform/host/pointer/pointer_devices.h"
 #include "platform/host/storage/storage_stack.h"
+#include "sim/camera_update.h"
 #include "sim/driver_components.h"
 #include "sim/platform_description.h"
 
@@ -41,6 +42,7 @@ struct MachineSetup {
   std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
   bool window = false;                  // show the graphics output in a window
   bool enterSetup = false;              // run a setup session before ready-to-boot
+  std::vector<CameraUpdateRequest> cameraUpdates;  // delivered after the device scan
 };
 
 // The languages the platform offers (PlatformLangCodes).
@@ -67,6 +69,8 @@ class Machine {
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }
+  // What went wrong with the camera updates of this boot (none: all completed).
+  const std::vector<std::string>& CameraUpdateFailures() const { return cameraUpdateFailures_; }
 
  private:
   template <typename Phase>
@@ -86,6 +90,7 @@ class Machine {
   std::unique_ptr<host::Graphics> graphics_;
   std::unique_ptr<host::ScriptedInput> input_;
   std::unique_ptr<host::TerminalKeyboard> keyboard_;
+  std::vector<std::string> cameraUpdateFailures_;
 };
 
 }  // namespace sim

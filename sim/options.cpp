@@ -81,6 +81,8 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.reboots = static_cast<unsigned>(number(100));
     } else if (arg == "--setup") {
       o.enterSetup = true;
+    } else if (arg == "--camera-update") {
+      o.cameraUpdates.push_back(ParseCameraUpdateArgument(value()));
     } else if (arg == "--save-ramdisk") {
       o.saveRamDiskFile = value();
     } else if (arg == "--guid") {
@@ -102,6 +104,7 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
     throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
   if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
   if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
+  if (!o.cameraUpdates.empty() && o.command != "boot") throw UsageError("--camera-update belongs to boot");
   return o;
 }
 
@@ -163,6 +166,14 @@ Options
                         the platform's setup key would: PrepareScreen and RunSetup of the setup
                         UI; leaving setup resets the machine (with --reboots the next boot runs
                         normally).
+  --camera-update FAMILY:VERSION:FILE
+                        boot: in the first boot, once the USB devices are scanned, the
+                        platform's update framework hands FILE (a firmware image of FAMILY,
+                        realtek or sunplus) with VERSION (e.g. 0x0106) to the camera driver's
+                        registered update handler; the progress page is drawn and the new
+                        flash is kept in the state directory (DIR/cameras/front.bin,
+                        rear.bin). May be repeated. A delivery that no camera completes fails
+                        the run (status 1) once it ended.
   --save-ramdisk FILE   boot: at the end of the run (a normal end, a reset that ends it, or the
                         input running out) write the RAM disk registered last to FILE, a sparse
                         disk image; fails (status 1) when the run registered no RAM disk.

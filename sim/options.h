@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/camera_update.h"
 #include "uefi/base.h"
 
 namespace sim {
@@ -36,6 +37,7 @@ struct SimOptions {
   unsigned reboots = 0;
   std::filesystem::path saveRamDiskFile;  // boot: the RAM disk of the run, saved at its end
   bool enterSetup = false;                // boot: the first boot enters setup
+  std::vector<CameraUpdateRequest> cameraUpdates;  // boot: delivered in the first boot
 
   // vars.
   std::optional<std::string> guid;

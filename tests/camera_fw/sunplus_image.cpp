@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "camera_fw/image_trailer.h"
+#include "platform/host/usb/sunplus_controller.h"
 
 void PutLe16(Image& image, size_t at, UINT16 value) {
   image[at] = static_cast<UINT8>(value);
@@ -19,15 +20,7 @@ void PutIdsByTable(Image& image, size_t step, UINT16 vid, UINT16 pid, UINT16 bcd
   PutLe16(image, descriptor + 14, bcd);
 }
 
-Image ClassHImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
-  Image image(32 * 1024, 0);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 7 + 3);
-  image[0] = 0x89;
-  image[1] = 0x16;
-  image[26497] = 0;
-  PutIdsByTable(image, 22, vid, pid, bcd);
-  return image;
-}
+Image ClassHImage(UINT16 vid, UINT16 pid, UINT16 bcd) { return host::MakeSunplusImage(vid, pid, bcd); }
 
 Image ClassJImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
   Image image(24 * 1024, 0);

@@ -229,6 +229,8 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"cameras": [{"family": "webcam"}]})", "cameras[0]: family: expected"},
       {R"({"cameras": [{"family": "sunplus", "location": "top"}]})", "cameras[0]: location: expected"},
       {R"({"cameras": [{"family": "sunplus", "port": 0}]})", "cameras[0]: port: root ports are numbered from 1"},
+      {R"({"cameras": [{"family": "realtek"}, {"family": "sunplus", "port": 2}]})",
+       "cameras[1]: location: cameras[0] is there already"},
       {R"({"smbios": {"type": 1}})", "smbios: expected an array"},
       {R"({"smbios": [{"type": 1, "handle": 1}]})", "smbios[0]: length: missing"},
       {R"({"smbios": [{"type": 127, "handle": 1, "length": 4}]})", "smbios[0]: type: 127 ends the table"},

@@ -36,7 +36,8 @@ class RealtekController : public UsbDevice {
   explicit RealtekController(const RealtekControllerConfig& config);
   std::vector<UINT8>& Flash() { return flash_; }
   UINT16 UnitAddress() const { return static_cast<UINT16>(config_.unitId << 8); }
-  void Reenumerate();
+  void Reenumerate() override;
+  std::vector<UINT8>* FirmwareFlash() override { return &flash_; }
   unsigned erases = 0;
   EFI_STATUS ClassRequest(const EFI_USB_DEVICE_REQUEST& request, UINT8* data, size_t length) override;
 

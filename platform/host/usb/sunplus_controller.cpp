@@ -27,7 +27,43 @@ UINT32 Le32(const UINT8* bytes) {
   return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<UINT32>(bytes[3]) << 24);
 }
 
+UINT16 Be16(const std::vector<UINT8>& bytes, size_t at) { return static_cast<UINT16>((bytes[at] << 8) | bytes[at + 1]); }
+
+void PutLe16(std::vector<UINT8>& bytes, size_t at, UINT16 value) {
+  bytes[at] = static_cast<UINT8>(value);
+  bytes[at + 1] = static_cast<UINT8>(value >> 8);
+}
+
+// Where the firmware in `flash` keeps its idVendor, idProduct and bcdDevice words.
+std::optional<size_t> IdWordsOf(const SunplusControllerConfig& config, const std::vector<UINT8>& flash) {
+  if (config.idTableStep) {
+    if (flash.size() < 6) return std::nullopt;
+    const size_t entry = static_cast<size_t>(Be16(flash, 4)) + *config.idTableStep;
+    if (entry + 2 > flash.size()) return std::nullopt;
+    return static_cast<size_t>(Be16(flash, entry)) + 10;
+  }
+  return config.idWordsAt;
+}
+
 }  // namespace
+
+std::vector<UINT8> MakeSunplusImage(UINT16 idVendor, UINT16 idProduct, UINT16 bcdDevice) {
+  constexpr size_t kTable = 0x40;
+  constexpr size_t kDescriptor = 0x200;
+  std::vector<UINT8> image(32 * 1024);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 7 + 3);
+  image[0] = 0x89;
+  image[1] = 0x16;
+  image[26497] = 0;  // not the marker of the older header variant
+  image[4] = static_cast<UINT8>(kTable >> 8);
+  image[5] = static_cast<UINT8>(kTable);
+  image[kTable + SUNPLUS_DESCRIBED_TABLE_STEP] = static_cast<UINT8>(kDescriptor >> 8);
+  image[kTable + SUNPLUS_DESCRIBED_TABLE_STEP + 1] = static_cast<UINT8>(kDescriptor);
+  PutLe16(image, kDescriptor + 10, idVendor);
+  PutLe16(image, kDescriptor + 12, idProduct);
+  PutLe16(image, kDescriptor + 14, bcdDevice);
+  return image;
+}
 
 SunplusController::SunplusController(const SunplusControllerConfig& config)
     : UsbDevice(DescriptorOf(config),
@@ -44,8 +80,9 @@ UINT8 SunplusController::Register(UINT16 address) const {
 }
 
 void SunplusController::Reenumerate() {
-  if (!config_.idWordsAt || *config_.idWordsAt + 6 > flash_.size()) return;
-  const UINT8* words = flash_.data() + *config_.idWordsAt;
+  const std::optional<size_t> at = IdWordsOf(config_, flash_);
+  if (!at || *at + 6 > flash_.size()) return;
+  const UINT8* words = flash_.data() + *at;
   Descriptor().IdVendor = static_cast<UINT16>(words[0] | (words[1] << 8));
   Descriptor().IdProduct = static_cast<UINT16>(words[2] | (words[3] << 8));
   Descriptor().BcdDevice = static_cast<UINT16>(words[4] | (words[5] << 8));

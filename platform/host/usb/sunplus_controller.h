@@ -32,8 +32,18 @@ struct SunplusControllerConfig {
   // Flash offset of the idVendor, idProduct and bcdDevice words of the firmware: after
   // re-enumeration the descriptor shows what the flash holds there.
   std::optional<size_t> idWordsAt;
+  // Or: the firmware's header names them through its table, as the table method of the
+  // image classes reads it (big-endian table offset at bytes 4..5, the descriptor offset at
+  // table + step, the words from descriptor + 10).
+  std::optional<size_t> idTableStep;
   std::vector<UINT8> firmware;  // initial flash contents (rest 0xFF)
 };
+
+// A firmware image of the controller kind the platform description builds (chip id 0x80):
+// 32 KiB, header 0x89 0x16, the ids through the table with step 22 (descriptor at 0x200).
+constexpr UINT8 SUNPLUS_DESCRIBED_CHIP_ID = 0x80;
+constexpr size_t SUNPLUS_DESCRIBED_TABLE_STEP = 22;
+std::vector<UINT8> MakeSunplusImage(UINT16 idVendor, UINT16 idProduct, UINT16 bcdDevice);
 
 class SunplusController : public UsbDevice {
  public:
@@ -43,7 +53,8 @@ class SunplusController : public UsbDevice {
   UINT8 Register(UINT16 address) const;
   void SetRegister(UINT16 address, UINT8 value) { registers_[address] = value; }
   // The device comes back from a reset: its descriptor follows the firmware in flash.
-  void Reenumerate();
+  void Reenumerate() override;
+  std::vector<UINT8>* FirmwareFlash() override { return &flash_; }
 
   // Observations for tests.
   bool programMode = false;

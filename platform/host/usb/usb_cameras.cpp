@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/usb/camera_flash_store.h"
 #include "platform/host/usb/realtek_fmp.h"
+#include "platform/host/usb/update_framework.h"
 #include "uefi/protocol/device_path.h"
 #include "uefi/protocol/simple_file_system.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 std::unique_ptr<UsbCameras> gCameras;
 CAMERA_LOCATION_PROTOCOL gLocation;
-FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL gFramework;
 UPDATE_NOTICE_PROTOCOL gNotice;
 FILE_SAVE_PROTOCOL gFileSave;
 
@@ -56,35 +57,6 @@ EFI_STATUS EFIAPI GetLocation(EFI_DEVICE_PATH_PROTOCOL* DevicePath, UINT32* Loca
     }
   }
   return EFI_NOT_FOUND;
-}
-
-std::u16string Text(const CHAR16* text) { return text ? std::u16string(text) : std::u16string(); }
-
-EFI_STATUS EFIAPI RegisterDevice(const EFI_GUID* ImageTypeId, UINT32 DeviceType, UINT32 VendorValue,
-                                 UINT32 InstanceCount, UINT32 Capabilities, UINT32 Attributes, const CHAR8* ImageName,
-                                 const CHAR8* VendorName, CAMERA_UPDATE_HANDLER Handler) {
-  if (ImageTypeId == nullptr || Handler == nullptr) return EFI_INVALID_PARAMETER;
-  CurrentUsbCameras().registrations.push_back({*ImageTypeId, DeviceType, VendorValue, InstanceCount, Capabilities,
-                                               Attributes, ImageName ? ImageName : "", VendorName ? VendorName : "",
-                                               Handler});
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI ShowProgress(const EFI_GUID* StringPackageGuid, UINT16 TitleStringId, UINT16 LineStringId,
-                               UINT16 NoteStringId, UINT16 DeviceStringId, const CHAR16* CurrentVersionText,
-                               const CHAR16* NewVersionText, UINTN Percent, UINTN) {
-  CurrentUsbCameras().progress.push_back({StringPackageGuid ? *StringPackageGuid : EFI_GUID{}, TitleStringId,
-                                          LineStringId, NoteStringId, DeviceStringId, Text(CurrentVersionText),
-                                          Text(NewVersionText), Percent});
-  return EFI_SUCCESS;
-}
-
-EFI_STATUS EFIAPI FrameworkReserved() { return EFI_UNSUPPORTED; }
-
-EFI_STATUS EFIAPI SetUpdateState(const EFI_GUID* ImageTypeId, UINT32 NewVersion, UINT32 State, UINT32 Value) {
-  if (ImageTypeId == nullptr) return EFI_INVALID_PARAMETER;
-  CurrentUsbCameras().states.push_back({*ImageTypeId, NewVersion, State, Value});
-  return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI NoticeReserved() { return EFI_UNSUPPORTED; }
@@ -177,7 +149,9 @@ EFI_STATUS UsbCameras::CallHandler(size_t index, std::vector<UINT8>& record) con
 UsbCameras& InstallUsbCameras(Platform& platform, const UsbCameraOptions& options) {
   gCameras = std::make_unique<UsbCameras>();
   gCameras->cameras = options.cameras;
+  gCameras->flashDir = options.flashDir;
   for (UsbCameraSlot& slot : gCameras->cameras) {
+    if (!options.flashDir.empty()) LoadCameraFlash(options.flashDir, slot);
     slot.device->ForgetHandles();
     for (unsigned i = 0; i < slot.handles; ++i) slot.device->Publish(platform, static_cast<UINT8>(i));
   }
@@ -185,13 +159,7 @@ UsbCameras& InstallUsbCameras(Platform& platform, const UsbCameraOptions& option
     gLocation = {LocationReserved, GetLocation};
     Install(platform, CAMERA_LOCATION_PROTOCOL_GUID, &gLocation);
   }
-  if (options.updateFramework) {
-    gFramework.RegisterDevice = RegisterDevice;
-    gFramework.ShowProgress = ShowProgress;
-    for (FW_UPDATE_RESERVED& slot : gFramework.Reserved) slot = FrameworkReserved;
-    gFramework.SetUpdateState = SetUpdateState;
-    Install(platform, FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL_GUID, &gFramework);
-  }
+  if (options.updateFramework) InstallUpdateFramework(platform);
   if (options.updateNotice) {
     for (UPDATE_NOTICE_RESERVED& slot : gNotice.Reserved) slot = NoticeReserved;
     gNotice.Notify = Notify;

@@ -1,10 +1,11 @@
 // The built-in USB cameras of the host platform and the outside components the camera
-// driver meets: CAMERA_LOCATION_PROTOCOL, FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL (records what
-// is registered, shown and set, and calls a registered handler with an update record),
+// driver meets: CAMERA_LOCATION_PROTOCOL, FIRMWARE_UPDATE_FRAMEWORK_PROTOCOL (update_framework.h:
+// records what is registered, shown and set, and calls a registered handler with a record),
 // UPDATE_NOTICE_PROTOCOL, FILE_SAVE_PROTOCOL, the firmware-management driver of the first
 // family in the firmware volume, and the device-scan event the boot flow raises once the
 // USB devices are connected.
 #pragma once
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct UsbCameraOptions {
   bool updateNotice = true;
   bool fileSave = true;
   bool realtekFmpDriver = true;
+  // Each camera's flash persists here (camera_flash_store.h): loaded at install when present,
+  // written when an update delivery changed it. Empty: in memory only.
+  std::filesystem::path flashDir;
 };
 
 struct FrameworkRegistration {
@@ -54,6 +58,7 @@ struct FrameworkState {
 class UsbCameras {
  public:
   std::vector<UsbCameraSlot> cameras;
+  std::filesystem::path flashDir;
   std::vector<FrameworkRegistration> registrations;
   std::vector<FrameworkProgress> progress;
   std::vector<FrameworkState> states;

@@ -41,6 +41,12 @@ class UsbDevice {
   bool failDescriptorReads = false;
   unsigned controlTransfers = 0;
 
+  // The device starts again from the firmware in its flash: its descriptor follows what the
+  // flash holds. Nothing changes for a device without firmware of its own.
+  virtual void Reenumerate() {}
+  // The firmware flash of the device; nullptr when it has none.
+  virtual std::vector<UINT8>* FirmwareFlash() { return nullptr; }
+
   // Class or vendor request (not a standard one). EFI_DEVICE_ERROR with a stall by default.
   virtual EFI_STATUS ClassRequest(const EFI_USB_DEVICE_REQUEST& request, UINT8* data, size_t length);
 
