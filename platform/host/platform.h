@@ -63,6 +63,7 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   static Platform& Current();  // aborts when none exists
+  static bool Exists();  // a Platform is in existence (devices may also serve without one)
 
   EFI_SYSTEM_TABLE* SystemTable();
   EFI_BOOT_SERVICES* BootServices();
@@ -74,6 +75,9 @@ class Platform {
   // For input protocols whose poll found nothing: a caller that keeps polling makes the
   // clock jump to the next due time; throws InputExhausted when nothing can ever come.
   void IdlePoll();
+  // For devices that did work for the firmware (a disk transfer, a download): a caller that
+  // looks for a key between such pieces of work is busy, not waiting for input.
+  void NoteWorkDone();
   EFI_TPL CurrentTpl() const;
   void AddIdleSource(IdleSource* source);
   void RemoveIdleSource(IdleSource* source);

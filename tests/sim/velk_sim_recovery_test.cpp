@@ -136,6 +136,23 @@ TEST_F(VelkSimRecovery, RecoversFromTheLocalVolumeOntoTheRamDiskAndBootsTheAgent
   ExpectRamDiskHoldsTheContent(ram);
 }
 
+TEST_F(VelkSimRecovery, ARecoveryOfManyFilesRunsToItsEndWithoutAnyScript) {
+  // The driver looks for a key between files; a copy of many files is work, not a wait.
+  for (int i = 0; i < 300; ++i) {
+    std::ofstream part(content_ / "agent" / ("part" + std::to_string(i) + ".bin"), std::ios::binary);
+    part << std::string(2048, static_cast<char>('a' + i % 26));
+  }
+  ASSERT_EQ(Sign("sign " + Quote(content_.string()) + " " + Quote(Key()) + " 7").status, 0);
+  MakeLocalVolume();
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Run({"--state", State(), "--config", (work_ / "platform.json").string(), "--trace",
+                     (work_ / "trace.txt").string(), "boot", "--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  ExpectRamDiskHoldsTheContent(ram);
+  const std::string fat = (work_ / "os_boot.img").string();
+  EXPECT_EQ(Tool("mtype -i " + Quote(fat) + " ::/agent/part299.bin").out, std::string(2048, 'a' + 299 % 26));
+}
+
 TEST_F(VelkSimRecovery, AFileChangedAfterSigningIsNeverBootedAndTheLocalServiceTakesOver) {
   std::ofstream(content_ / "agent" / "agent.cfg") << "tampered after signing\n";
   MakeLocalVolume();

@@ -49,6 +49,11 @@ class EventManager {
   // run ends (InputExhausted) after a few such looks and idleWaitLimit of virtual time,
   // unless a one-shot timer (a timeout) is still to fire.
   void NoteFruitlessPoll();
+  // Work done for the firmware between its looks for input: those looks are no idle wait.
+  void NoteWorkDone() {
+    fruitlessPolls_ = 0;
+    ForgetIdleWait();
+  }
 
   void AddIdleSource(IdleSource* source);
   void RemoveIdleSource(IdleSource* source);

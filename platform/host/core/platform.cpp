@@ -70,6 +70,8 @@ Platform::~Platform() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
+bool Platform::Exists() { return gCurrent != nullptr; }
+
 Platform& Platform::Current() {
   if (!gCurrent) {
     std::fputs("host platform: a firmware service was called with no Platform in existence\n", stderr);
@@ -86,6 +88,7 @@ EFI_HANDLE Platform::FirmwareImageHandle() { return impl_->firmwareImage; }
 UINT64 Platform::Now() const { return impl_->clock.Now(); }
 void Platform::AdvanceTime(UINT64 ticks) { impl_->events.AdvanceBy(ticks); }
 void Platform::IdlePoll() { impl_->events.NoteFruitlessPoll(); }
+void Platform::NoteWorkDone() { impl_->events.NoteWorkDone(); }
 EFI_TPL Platform::CurrentTpl() const { return impl_->events.CurrentTpl(); }
 void Platform::AddIdleSource(IdleSource* source) { impl_->events.AddIdleSource(source); }
 void Platform::RemoveIdleSource(IdleSource* source) { impl_->events.RemoveIdleSource(source); }

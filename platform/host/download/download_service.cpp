@@ -118,6 +118,7 @@ EFI_STATUS NetworkDownload::Download(const CHAR8* url, VOID** buffer, UINTN* siz
   if (url == nullptr || buffer == nullptr || size == nullptr) return EFI_INVALID_PARAMETER;
   requests_.push_back({WithoutPassword(url), expectedSize_});
   const EFI_STATUS status = Fetch(url, buffer, size, progress);
+  Platform::Current().NoteWorkDone();  // a transfer, done or failed, is no wait for input
   char outcome[64];
   if (EFI_ERROR(status))
     std::snprintf(outcome, sizeof(outcome), " failed 0x%llX", static_cast<unsigned long long>(status));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/host/platform.h"
+
 namespace host {
 
 EFI_STATUS MemoryStore::Read(uint64_t offset, size_t size, void* buffer) {
@@ -56,6 +58,12 @@ EFI_STATUS BlockDevice::CheckBytes(UINT32 mediaId, UINT64 offset, UINTN size, co
   return EFI_SUCCESS;
 }
 
+// A transfer is work for the firmware: a copy that looks for a key between files is busy.
+EFI_STATUS BlockDevice::Transferred(EFI_STATUS status) {
+  if (!EFI_ERROR(status) && Platform::Exists()) Platform::Current().NoteWorkDone();
+  return status;
+}
+
 EFI_STATUS EFIAPI BlockDevice::Reset(EFI_BLOCK_IO_PROTOCOL*, BOOLEAN) { return EFI_SUCCESS; }
 
 EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 mediaId, EFI_LBA lba, UINTN size,
@@ -63,7 +71,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 me
   BlockDevice& d = From(self);
   EFI_STATUS status = d.CheckBlocks(mediaId, lba, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.store_->Read(lba * d.media_.BlockSize, size, buffer);
+  return d.Transferred(d.store_->Read(lba * d.media_.BlockSize, size, buffer));
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 mediaId, EFI_LBA lba, UINTN size,
@@ -72,7 +80,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 m
   if (d.media_.MediaPresent && d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
   EFI_STATUS status = d.CheckBlocks(mediaId, lba, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.store_->Write(lba * d.media_.BlockSize, size, buffer);
+  return d.Transferred(d.store_->Write(lba * d.media_.BlockSize, size, buffer));
 }
 
 EFI_STATUS EFIAPI BlockDevice::FlushBlocks(EFI_BLOCK_IO_PROTOCOL* self) {
@@ -86,7 +94,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 media
   BlockDevice& d = From(self);
   EFI_STATUS status = d.CheckBytes(mediaId, offset, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.store_->Read(offset, size, buffer);
+  return d.Transferred(d.store_->Read(offset, size, buffer));
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 mediaId, UINT64 offset, UINTN size,
@@ -95,7 +103,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 medi
   if (d.media_.MediaPresent && d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
   EFI_STATUS status = d.CheckBytes(mediaId, offset, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.store_->Write(offset, size, buffer);
+  return d.Transferred(d.store_->Write(offset, size, buffer));
 }
 
 }  // namespace host

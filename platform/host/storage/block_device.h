@@ -62,6 +62,7 @@ class BlockDevice {
 
   EFI_STATUS CheckBlocks(UINT32 mediaId, EFI_LBA lba, UINTN size, const VOID* buffer) const;
   EFI_STATUS CheckBytes(UINT32 mediaId, UINT64 offset, UINTN size, const VOID* buffer) const;
+  EFI_STATUS Transferred(EFI_STATUS status);
 
   static EFI_STATUS EFIAPI Reset(EFI_BLOCK_IO_PROTOCOL* self, BOOLEAN extendedVerification);
   static EFI_STATUS EFIAPI ReadBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 mediaId, EFI_LBA lba, UINTN size, VOID* buffer);
