@@ -1,4 +1,6 @@
-# The two commands: `make run` and `make test`. Both do all set-up first.
+# The two commands: `make run` and `make test`. Both do all set-up first. The sanitizer build
+# (SANITIZE=1) leaves out the PE32+ images and their OVMF runs: they are the normal build's,
+# and the host sanitizers do not reach them.
 SANITIZE ?= 0
 BUILD_DIR := $(if $(filter 1,$(SANITIZE)),build-san,build)
 JOBS := $(shell nproc)
@@ -11,7 +13,8 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DVELK_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DVELK_SANITIZE=$(if $(filter 1,$(SANITIZE)),ON,OFF) \
+	  -DVELK_PE_IMAGES=$(if $(filter 1,$(SANITIZE)),OFF,ON) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
