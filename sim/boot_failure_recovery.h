@@ -1,5 +1,5 @@
 // What the platform does when no boot option started an operating system and the setup's
-// "Recover after a failed start" is on ("VelkCpr" bytes 0 and 2 non-zero): with an enabled
+// "Recover after a Failed Start" is on ("VelkCpr" bytes 0 and 2 non-zero): with an enabled
 // hard-drive option in the boot order it hands the failure to the recovery driver
 // (OS_RECOVERY_PROTOCOL.StartRecovery with trigger 2); without one it has the driver show
 // the boot-failure notice (kind 1, "Continue" to a legacy source, when the boot order holds

@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Content, VelkSimEmbeddedDevice,
 }  // namespace
 
 // Recovery after a failed start: the machine's only boot option is a hard-drive one that
-// starts nothing, and the setup's "Recover after a failed start" is on (with its code
+// starts nothing, and the setup's "Recover after a Failed Start" is on (with its code
 // confirmation when byte 3 of the policy is set too). No operating system asked for a recovery.
 class VelkSimBootFailure : public VelkSimRecovery {
  protected:
@@ -388,7 +388,7 @@ TEST_F(VelkSimBootFailure, TheCodeShownAfterAFailedStartStartsTheRecoveryAndNoth
 }
 
 // Without the confirmation (byte 3 clear) the failed start goes straight into the recovery;
-// with "Recover after a failed start" off the boot manager ends as it always did.
+// with "Recover after a Failed Start" off the boot manager ends as it always did.
 TEST_F(VelkSimBootFailure, TheRecoveryFollowsAFailedStartOnlyWhenTheSetupAsksForIt) {
   MakeLocalVolume();
   OnlyBootOption(kHardDrivePath);
