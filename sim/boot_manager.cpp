@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/host/core/device_path_util.h"
+#include "sim/boot_failure_recovery.h"
 #include "sim/status_text.h"
 
 namespace sim {
@@ -54,6 +55,7 @@ void RunBootOptions(host::Platform& platform, std::ostream& log, bool waitForKey
   auto order = ReadVariable(rt, u"BootOrder");
   if (!order || order->empty()) log << "boot: no BootOrder\n";
   if (order && order->size() % 2) log << "boot: BootOrder has an odd size; its last byte is ignored\n";
+  BootOrderFindings findings;
   for (size_t i = 0; order && i + 1 < order->size(); i += 2) {
     const UINT16 number = static_cast<UINT16>((*order)[i] | ((*order)[i + 1] << 8));
     char name[9];
@@ -75,7 +77,9 @@ void RunBootOptions(host::Platform& platform, std::ostream& log, bool waitForKey
       continue;
     }
     log << "boot: " << name << " \"" << description << "\": this platform starts no operating-system loader\n";
+    NoteBootOption(option->filePath, findings);
   }
+  RecoverAfterBootFailure(platform, findings, log);
   log << "boot: nothing bootable found\n";
   Show(platform, u"No bootable option was found.\r\n");
   if (!waitForKey) return;

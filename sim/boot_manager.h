@@ -1,6 +1,8 @@
 // The boot manager at the end of a boot: walks BootOrder and the Boot#### load options it
 // names, reports each, and says that nothing bootable was found (this platform starts no
-// operating-system loader). With input still to come it waits at a "Press any key" prompt.
+// operating-system loader); when the setup asks for recovery after a failed start, the
+// recovery driver is called first (sim/boot_failure_recovery.h). With input still to come
+// it waits at a "Press any key" prompt.
 #pragma once
 #include <optional>
 #include <ostream>

@@ -10,6 +10,7 @@
 #include "platform/host/recovery_dialogs/recovery_dialogs.h"
 #include "platform/host/recovery_services/recovery_services.h"
 #include "platform/host/regex/regex_service.h"
+#include "platform/host/secure_boot/secure_boot.h"
 #include "platform/host/setup_services/setup_defaults.h"
 #include "platform/host/setup_services/setup_services.h"
 #include "platform/host/usb/usb_cameras.h"
@@ -43,6 +44,7 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   if (description.embeddedDevice) host::InstallEmbeddedDevice(platform, description.embeddedDevice->device);
   if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
   host::InstallUsbCameras(platform, description.cameras);
+  if (description.secureBoot) host::InstallSecureBoot(platform, *description.secureBoot);
   return components;
 }
 

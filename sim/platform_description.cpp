@@ -10,6 +10,7 @@
 #include "sim/camera_description.h"
 #include "sim/smbios_description.h"
 #include "sim/embedded_device_description.h"
+#include "sim/secure_boot_description.h"
 #include "sim/network_description.h"
 #include "sim/recovery_description.h"
 
@@ -156,7 +157,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   }
   if (!doc.is_object()) throw DescriptionError("the description must be a JSON object");
   RefuseUnknownKeys(doc, {"graphics", "startTime", "volumes", "pcds", "recovery", "cameras", "smbios", "platformInfo",
-                         "network", "embeddedDevice"},
+                         "network", "embeddedDevice", "secureBoot"},
                     "");
 
   PlatformDescription d;
@@ -190,6 +191,7 @@ PlatformDescription ParsePlatformDescription(std::string_view text, const std::f
   if (doc.contains("smbios")) d.smbios = ParseSmbiosDescription(doc["smbios"]);
   if (doc.contains("platformInfo")) d.platformInfo = ParsePlatformInfoDescription(doc["platformInfo"]);
   if (doc.contains("network")) d.network = ParseNetworkDescription(doc["network"]);
+  if (doc.contains("secureBoot")) d.secureBoot = ParseSecureBootDescription(doc["secureBoot"]);
   if (doc.contains("embeddedDevice")) d.embeddedDevice = ParseEmbeddedDeviceDescription(doc["embeddedDevice"], baseDir);
   return d;
 }

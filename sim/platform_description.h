@@ -22,6 +22,8 @@
 //                                                      settings (sim/network_description.h)
 //     "embeddedDevice": {...}                          the embedded OS recovery device
 //                                                      (sim/embedded_device_description.h)
+//     "secureBoot": {...}                              Secure Boot and the images it refuses
+//                                                      (sim/secure_boot_description.h)
 //   }
 #pragma once
 #include <filesystem>
@@ -34,6 +36,7 @@
 
 #include "platform/host/network/recovery_config_service.h"
 #include "platform/host/platform_services/platform_services.h"
+#include "platform/host/secure_boot/secure_boot.h"
 #include "platform/host/storage/storage_stack.h"
 #include "platform/host/usb/usb_cameras.h"
 #include "sim/embedded_device_description.h"
@@ -62,6 +65,7 @@ struct PlatformDescription {
   host::PlatformInfoOptions platformInfo;
   NetworkDescription network;                                  // no interfaces unless described
   std::optional<EmbeddedDeviceDescription> embeddedDevice;     // nullopt: none fitted
+  std::optional<host::SecureBootOptions> secureBoot;           // nullopt: no "SecureBoot" variable
 };
 
 // A volume's keys ("image", "readOnly", ...), `where` prefixing the errors.

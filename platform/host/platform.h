@@ -93,6 +93,8 @@ class Platform {
   // Boot flow helpers.
   void SignalEventGroup(const EFI_GUID& group);
   EFI_STATUS LoadAndStartDriver(const std::filesystem::path& soPath, EFI_HANDLE* imageHandle = nullptr);
+  // The platform's image verification for images from file systems and buffers (none: all load).
+  void SetImageVerifier(std::function<EFI_STATUS(const std::string& name, const void* bytes, size_t size)> verifier);
   std::string LastImageLoadFailure() const;  // the loader's reason for the last failed LoadImage
   std::optional<ResetRequest> LastReset() const;  // the ResetSystem call that ended the boot, if any
 

@@ -2,6 +2,8 @@
 // for one, the signed agent lies on the local "RK_AED" volume, on the embedded recovery
 // device or on an HTTP server, and the recovery driver verifies it, puts it on the RAM disk,
 // boots it and resets the machine. The saved RAM disk is then read with the real disk tools.
+#include <cstdio>
+
 #include "tests/sim/http_directory_server.h"
 #include "tests/sim/velk_sim_runner.h"
 
@@ -97,9 +99,10 @@ class VelkSimRecovery : public VelkSimRunner {
     EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
   }
 
-  RunResult Boot(const std::vector<std::string>& extra = {}) {
+  RunResult Boot(const std::vector<std::string>& extra = {}) { return BootWithKeys("wait 5s", extra); }
+  RunResult BootWithKeys(const std::string& keys, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> args = {"--state", State(), "--config", (work_ / "platform.json").string(),
-                                     "--trace", (work_ / "trace.txt").string(), "boot", "--keys", "wait 5s"};
+                                     "--trace", (work_ / "trace.txt").string(), "boot", "--keys", keys};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }
@@ -326,3 +329,150 @@ INSTANTIATE_TEST_SUITE_P(Content, VelkSimEmbeddedDevice,
                          Name);
 
 }  // namespace
+
+// Recovery after a failed start: the machine's only boot option is a hard-drive one that
+// starts nothing, and the setup's "Recover after a Failed Start" is on (with its code
+// confirmation when byte 3 of the policy is set too). No operating system asked for a recovery.
+class VelkSimBootFailure : public VelkSimRecovery {
+ protected:
+  void SetUp() override {
+    VelkSimRecovery::SetUp();
+    ASSERT_EQ(Run({"--state", State(), "vars", "delete", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid}).status, 0);
+  }
+  void Policy(const std::string& hex) {
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "VelkCpr", "--guid", kPlatformGuid, "--hex", hex}).status, 0);
+  }
+  // Boot0000 "OS" with the given device path (end node appended), alone in BootOrder.
+  void OnlyBootOption(const std::string& pathHex) {
+    const std::string path = pathHex + "7fff0400";
+    const unsigned bytes = static_cast<unsigned>(path.size() / 2);
+    char length[8];
+    std::snprintf(length, sizeof(length), "%02x%02x", bytes & 0xffu, (bytes >> 8) & 0xffu);
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "Boot0000", "--hex",
+                   std::string("01000000") + length + "4f0053000000" + path})
+                  .status,
+              0);
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "BootOrder", "--hex", "0000"}).status, 0);
+  }
+  // HD(1, GPT) as an operating-system loader's option names its partition.
+  static constexpr const char* kHardDrivePath =
+      "04012a00" "01000000" "0008000000000000" "0000100000000000" "00000000000000000000000000000000" "0202";
+  // A legacy (BBS) hard-disk entry with an empty description.
+  static constexpr const char* kLegacyPath = "05010900" "0200" "0000" "00";
+  // The 4-digit number the code window printed on the text console.
+  static std::string ShownCode(const std::string& out) {
+    const size_t prompt = out.find("enter the 4-digit code shown below");
+    if (prompt == std::string::npos) return "";
+    const size_t at = out.find("\n    ", prompt);
+    return at == std::string::npos ? "" : out.substr(at + 5, 4);
+  }
+  bool RecoveryRan() const { return Trace().find("start-image \\efi\\boot\\bootx64.efi") != std::string::npos; }
+};
+
+// The code window appears after the failed start; a cancelled or wrong code gives no recovery
+// (the boot manager goes on to "nothing bootable found"), the code shown starts it.
+TEST_F(VelkSimBootFailure, TheCodeShownAfterAFailedStartStartsTheRecoveryAndNothingElseDoes) {
+  MakeLocalVolume();
+  Policy("01000101");
+  OnlyBootOption(kHardDrivePath);
+  RunResult cancelled = BootWithKeys("wait 2s Esc");
+  EXPECT_EQ(cancelled.status, 3) << cancelled.out << cancelled.err;
+  const std::string code = ShownCode(cancelled.out);
+  ASSERT_EQ(code.size(), 4u) << cancelled.out;
+  ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+  EXPECT_NE(cancelled.out.find("To reinstall the operating system, enter the 4-digit code shown below."),
+            std::string::npos);
+  std::string wrong = code;
+  wrong[0] = wrong[0] == '9' ? '0' : static_cast<char>(wrong[0] + 1);
+  const struct {
+    std::string keys;
+    bool recovers;
+  } cases[] = {{"wait 2s Esc", false}, {"wait 2s \"" + wrong + "\\n\"", false}, {"wait 2s \"" + code + "\\n\"", true}};
+  for (const auto& c : cases) {
+    RunResult r = BootWithKeys(c.keys);
+    if (c.recovers) {  // the agent's boot cleared the screen
+      ExpectAgentBooted(r);
+      continue;
+    }
+    EXPECT_EQ(ShownCode(r.out), code) << c.keys << r.out;
+    EXPECT_EQ(r.status, 3) << c.keys << r.out << r.err;
+    EXPECT_NE(r.out.find("boot: recovery after boot failure: Aborted\nboot: nothing bootable found"), std::string::npos)
+        << c.keys << r.out;
+    EXPECT_FALSE(RecoveryRan()) << c.keys;
+    EXPECT_NE(Run({"--state", State(), "vars", "get", "OsRecoveryStatus", "--guid", kRecoveryStatusGuid}).status, 0)
+        << "a declined recovery leaves no status";
+  }
+}
+
+// Without the confirmation (byte 3 clear) the failed start goes straight into the recovery;
+// with "Recover after a Failed Start" off the boot manager ends as it always did.
+TEST_F(VelkSimBootFailure, TheRecoveryFollowsAFailedStartOnlyWhenTheSetupAsksForIt) {
+  MakeLocalVolume();
+  OnlyBootOption(kHardDrivePath);
+  Policy("01000100");
+  RunResult on = Boot();
+  ExpectAgentBooted(on);
+  EXPECT_EQ(ShownCode(on.out), "") << "no code window without the confirmation";
+  Policy("01000001");
+  RunResult off = Boot();
+  EXPECT_EQ(off.status, 3) << off.out << off.err;
+  EXPECT_EQ(off.out.find("recovery after boot failure"), std::string::npos) << off.out;
+  EXPECT_NE(off.out.find("boot: nothing bootable found"), std::string::npos) << off.out;
+  EXPECT_FALSE(RecoveryRan());
+}
+
+// With recovery after a failed start on but no hard-drive option, the recovery driver shows
+// its boot-failure notice: "Restart" resets the machine warm; next to a legacy option it
+// offers "Continue" and the boot goes on.
+TEST_F(VelkSimBootFailure, NoHardDriveOptionShowsTheBootFailureNotice) {
+  MakeLocalVolume();
+  Policy("01000100");
+  const struct {
+    const char* path;  // nullptr: no boot option at all
+    const char* line;
+    const char* button;
+    const char* outcome;
+  } cases[] = {{nullptr, "Be sure that a UEFI", "Restart", "reset: warm"},
+               {kLegacyPath, "Select Continue to", "Continue", "boot: nothing bootable found"}};
+  for (const auto& c : cases) {
+    if (c.path) OnlyBootOption(c.path);
+    RunResult r = BootWithKeys("wait 2s Enter", {"--text"});
+    EXPECT_NE(r.out.find("Recover after Boot Failure"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.button), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.outcome), std::string::npos) << r.out;
+    EXPECT_FALSE(RecoveryRan());
+  }
+}
+
+// Secure Boot on, and the agent on the recovery volume is an image the platform refuses:
+// the recovery driver's boot shows the Secure Boot notice instead of starting it, and the
+// run still ends in a cold reset. An image not on the list boots as before.
+TEST_F(VelkSimRecovery, ARefusedAgentShowsTheSecureBootNotice) {
+  MakeLocalVolume();
+  RunResult digest = Tool("sha256sum " + Quote((content_ / "efi" / "boot" / "bootx64.efi").string()));
+  ASSERT_EQ(digest.status, 0);
+  const std::string agent = digest.out.substr(0, 64);
+  const std::string other(64, 'a');
+  for (const std::string& forbidden : {agent, other}) {
+    Describe(R"({"volumes": [{"image": "rk_aed.img", "pci": {"device": 23, "function": 0}}],
+      "secureBoot": {"enabled": true, "forbidden": [")" + forbidden + R"("]},
+      "recovery": {"agentSource": {"signingKey": "key.bin"},
+                   "imageSource": {"imageSourceUrl": "https://images.example/os/", "userName": "agent"},
+                   "configFlags": "0C00000000000000", "triggerFlags": "0000000000000000"}})");
+    RunResult r = BootWithKeys("wait 3s Enter wait 2s", {"--text"});  // the live screen, as the notice stood
+    if (forbidden == other) {
+      ExpectAgentBooted(r);
+      EXPECT_EQ(r.out.find("did not authenticate"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"Secure boot", "Selected boot image did not authenticate.",
+                             "Please press enter to attempt boot to next device."})
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+    EXPECT_EQ(r.LastLine(), "reset: cold");
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("load-image-refused \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the refused agent never ran";
+  }
+}

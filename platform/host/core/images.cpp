@@ -124,6 +124,16 @@ EFI_HANDLE ImageManager::CreateFirmwareImage() {
   return handle;
 }
 
+EFI_STATUS ImageManager::Verify(const std::string& name, const void* bytes, size_t size) {
+  if (!verifier_) return EFI_SUCCESS;
+  const EFI_STATUS status = verifier_(name, bytes, size);
+  if (status != EFI_SUCCESS) {
+    lastLoadFailure_ = "refused by the image verification";
+    trace_.Line("load-image-refused", name);
+  }
+  return status;
+}
+
 void* ImageManager::OpenLibrary(EFI_DEVICE_PATH_PROTOCOL* devicePath, VOID* sourceBuffer, UINTN sourceSize,
                                 std::string& name, EFI_STATUS& status) {
   void* library = nullptr;
@@ -132,9 +142,11 @@ void* ImageManager::OpenLibrary(EFI_DEVICE_PATH_PROTOCOL* devicePath, VOID* sour
   if (sourceBuffer) {
     name = "(memory image)";
     if (auto fileName = LastFilePathName(devicePath)) name = ToUtf8(*fileName);
+    if ((status = Verify(name, sourceBuffer, sourceSize)) != EFI_SUCCESS) return nullptr;
     if (sourceSize) library = OpenFromMemory(sourceBuffer, sourceSize);
   } else if ((status = ReadThroughFileSystem(protocols_, devicePath, name, bytes)) != EFI_NOT_FOUND) {
     if (EFI_ERROR(status)) return nullptr;
+    if ((status = Verify(name, bytes.data(), bytes.size())) != EFI_SUCCESS) return nullptr;
     if (!bytes.empty()) library = OpenFromMemory(bytes.data(), bytes.size());
   } else {
     auto fileName = LastFilePathName(devicePath);

@@ -2,6 +2,7 @@
 // StartImage / Exit / UnloadImage. Exit unwinds (as a C++ exception) through the driver's
 // frames back to the StartImage that started it.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@ namespace host {
 class ProtocolDatabase;
 class MemoryManager;
 class Trace;
+
+// The platform's image verification: asked for every image read from a file system or a
+// memory buffer (the platform's own drivers are trusted); an error status refuses the load.
+using ImageVerifier = std::function<EFI_STATUS(const std::string& name, const void* bytes, size_t size)>;
 
 class ImageManager {
  public:
@@ -31,6 +36,7 @@ class ImageManager {
   EFI_STATUS Start(EFI_HANDLE imageHandle, UINTN* exitDataSize, CHAR16** exitData);
   EFI_STATUS Exit(EFI_HANDLE imageHandle, EFI_STATUS exitStatus, UINTN exitDataSize, CHAR16* exitData);
   EFI_STATUS Unload(EFI_HANDLE imageHandle);
+  void SetVerifier(ImageVerifier verifier) { verifier_ = std::move(verifier); }
   // Why the last Load that failed failed, as the loader said it (empty before any failure).
   const std::string& LastLoadFailure() const { return lastLoadFailure_; }
 
@@ -53,6 +59,7 @@ class ImageManager {
 
   void* OpenLibrary(EFI_DEVICE_PATH_PROTOCOL* devicePath, VOID* sourceBuffer, UINTN sourceSize, std::string& name,
                     EFI_STATUS& status);
+  EFI_STATUS Verify(const std::string& name, const void* bytes, size_t size);
   EFI_STATUS Install(EFI_HANDLE* handle, Image& image);
   void Remove(EFI_HANDLE handle);
 
@@ -63,6 +70,7 @@ class ImageManager {
   std::map<EFI_HANDLE, std::unique_ptr<Image>> images_;
   std::vector<EFI_HANDLE> running_;  // images inside StartImage, innermost last
   std::string lastLoadFailure_;
+  ImageVerifier verifier_;
 };
 
 }  // namespace host

@@ -112,6 +112,8 @@ EFI_STATUS Platform::LoadAndStartDriver(const std::filesystem::path& soPath, EFI
   return impl_->images.Start(image, nullptr, nullptr);
 }
 
+void Platform::SetImageVerifier(ImageVerifier verifier) { impl_->images.SetVerifier(std::move(verifier)); }
+
 std::string Platform::LastImageLoadFailure() const { return impl_->images.LastLoadFailure(); }
 
 std::optional<ResetRequest> Platform::LastReset() const { return impl_->lastReset; }
