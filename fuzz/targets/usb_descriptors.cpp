@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(data, size);
   EFI_USB_DEVICE_DESCRIPTOR descriptor{};
   const std::vector<uint8_t> head = input.Take(sizeof(descriptor));
-  std::memcpy(&descriptor, head.data(), head.size());
+  if (!head.empty()) std::memcpy(&descriptor, head.data(), head.size());
   std::vector<UINT8> configuration = input.Rest();
   UsbConfigurationHasRealtekUnit(configuration.data(), configuration.size());
 
