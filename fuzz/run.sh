@@ -25,8 +25,9 @@ run_one() {
     -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=2048 -max_len=1048576 \
     -artifact_prefix="$findings/$name/" >"$findings/$name.log" 2>&1 || true
   found=$(find "$findings/$name" -type f | wc -l)
-  execs=$(grep -o 'exec/s: [0-9]*' "$findings/$name.log" | tail -1 || true)
-  echo "$name: $found finding(s); last $execs; log $findings/$name.log"
+  # The fork mode's status lines start "#<executions>: cov: ...".
+  execs=$(grep -oE '^#[0-9]+' "$findings/$name.log" | tail -1 | tr -d '#' || true)
+  echo "$name: ${execs:-0} executions, $found finding(s); log $findings/$name.log"
 }
 
 targets=""
