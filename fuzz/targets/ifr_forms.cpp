@@ -1,7 +1,9 @@
 // IFR opcodes of a forms package, loaded as the setup browser loads a published form set:
 // the package (header made for the input) goes into the HII database beside a string
 // package, is compiled into form streams and question tables, and every form's title,
-// statement objects and refresh list are built; then everything is released.
+// statement objects and refresh list are built; each form is then laid out as the text-mode
+// browser shows it (conditions evaluated, statements rendered, the page filled); then
+// everything is released.
 // Input: the IFR bytes after the package header.
 #include <cstring>
 
@@ -10,6 +12,8 @@
 #include "lib/pool.h"
 #include "platform/host/hii/hii_services.h"
 #include "setup_ui/core/storage.h"
+#include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_set.h"
 #include "tests/hii/package_builder.h"
 #include "uefi/protocol/hii_database.h"
@@ -55,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   formSet->HiiHandle = handle;
   formSet->Guid = kListGuid;
   UiParseFormSet(formSet);
+  mTextMode = TRUE;
+  for (UINT16 i = 0; i < formSet->FormCount; ++i) UiLayoutForm(formSet->Forms[i]);
+  mTextMode = FALSE;
   UiFreeFormSet(&formSet);
   UiReleaseStorage();
   return 0;
