@@ -8,7 +8,8 @@
 // Input: a status byte (bit n set: slot n of the service fails), the two 320-byte records,
 // the 26-byte mask, the trigger and configuration flags (8 bytes each), four 56-byte
 // failover entries; then for each record three strings (a length byte, 0xFF for none, then
-// that many UTF-16 characters); then five variables (a length byte, then the bytes; 0xFF:
+// that many UTF-16 characters); for each failover entry three ASCII strings (a length byte,
+// 0xFF for none, then the characters); then five variables (a length byte, then the bytes; 0xFF:
 // the variable is absent).
 #include <cstring>
 #include <vector>
@@ -36,7 +37,12 @@ struct Answers {
   std::vector<CHAR16> strings[2][3];  // per record and slot, NUL-terminated
   bool present[2][3] = {};           // false: the slot is NULL
   std::vector<UINT8> mask, triggerFlags, configFlags, entries;
+  std::vector<CHAR8> failoverStrings[4][3];  // per entry 1..4 and slot, NUL-terminated
+  bool failoverPresent[4][3] = {};
 } gAnswers;
+
+constexpr UINTN kFailoverSlots[] = {RECOVERY_FAILOVER_IMAGE_URL_OFFSET, RECOVERY_FAILOVER_USER_NAME_OFFSET,
+                                    RECOVERY_FAILOVER_PASSWORD_OFFSET};
 
 // The service hands out pool strings the driver frees.
 EFI_STATUS FillRecord(UINTN which, UINT8* Record) {
@@ -69,10 +75,19 @@ EFI_STATUS Flags(UINT8 bit, const std::vector<UINT8>& flags, UINT8* Buffer, UINT
 EFI_STATUS EFIAPI ReadTriggerFlags(UINT8* Buffer, UINTN Size) { return Flags(8, gAnswers.triggerFlags, Buffer, Size); }
 EFI_STATUS EFIAPI ReadConfigFlags(UINT8* Buffer, UINTN Size) { return Flags(16, gAnswers.configFlags, Buffer, Size); }
 EFI_STATUS EFIAPI Reserved() { return EFI_UNSUPPORTED; }
+// Entries 1..4 exist; their three string slots hold pool ASCII strings (or NULL).
 EFI_STATUS EFIAPI ReadFailoverEntry(UINTN Kind, UINTN Index, UINT8* Entry) {
-  if ((gAnswers.failing & 32) || Kind != 2 || Index >= 4) return EFI_NOT_FOUND;
-  std::memcpy(Entry, gAnswers.entries.data() + Index * RECOVERY_CONFIG_FAILOVER_ENTRY_SIZE,
+  if ((gAnswers.failing & 32) || Kind != RECOVERY_FAILOVER_KIND || Index < 1 || Index > 4) return EFI_NOT_FOUND;
+  std::memcpy(Entry, gAnswers.entries.data() + (Index - 1) * RECOVERY_CONFIG_FAILOVER_ENTRY_SIZE,
               RECOVERY_CONFIG_FAILOVER_ENTRY_SIZE);
+  for (UINTN slot = 0; slot < 3; ++slot) {
+    CHAR8* text = nullptr;
+    if (gAnswers.failoverPresent[Index - 1][slot]) {
+      const std::vector<CHAR8>& source = gAnswers.failoverStrings[Index - 1][slot];
+      text = static_cast<CHAR8*>(AllocateCopyPool(source.size(), source.data()));
+    }
+    std::memcpy(Entry + kFailoverSlots[slot], &text, sizeof(text));
+  }
   return EFI_SUCCESS;
 }
 
@@ -128,6 +143,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       text.push_back(0);
       gAnswers.strings[which][slot] = text;
       gAnswers.present[which][slot] = true;
+    }
+  }
+
+  for (UINTN entry = 0; entry < 4; ++entry) {
+    for (UINTN slot = 0; slot < 3; ++slot) {
+      const UINT8 length = input.Byte();
+      if (length == 0xFF) continue;
+      std::vector<UINT8> bytes = input.Take(length);
+      gAnswers.failoverStrings[entry][slot].assign(bytes.begin(), bytes.end());
+      gAnswers.failoverStrings[entry][slot].push_back(0);
+      gAnswers.failoverPresent[entry][slot] = true;
     }
   }
 
