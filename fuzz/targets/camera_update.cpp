@@ -4,6 +4,10 @@
 // the record's inner records and programs the camera from each.
 // Input: a byte choosing the camera (even: a second-family controller of class 'h', odd:
 // a first-family controller with its firmware-management driver), then the outer record.
+// The framework hands over a whole record, so the input's RecordSize is cut to the bytes
+// the input has.
+#include <cstring>
+
 #include "camera_fw/camera_state.h"
 #include "camera_fw/realtek_update.h"
 #include "fuzz/support/fuzz_platform.h"
@@ -43,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(data, size);
   const bool firstFamily = (input.Byte() & 1) != 0;
   std::vector<UINT8> record = input.Rest();
+  if (record.size() < sizeof(CAMERA_UPDATE_RECORD)) return 0;
+  CAMERA_UPDATE_RECORD header;
+  std::memcpy(&header, record.data(), sizeof(header));
+  if (header.RecordSize > record.size()) header.RecordSize = static_cast<UINT32>(record.size());
+  std::memcpy(record.data(), &header, sizeof(header));
 
   fuzz::FuzzPlatform platform;
   host::InstallHiiServices(*platform);
