@@ -1,13 +1,18 @@
 # The two commands: `make run` and `make test`. Both do all set-up first. The sanitizer build
 # (SANITIZE=1) leaves out the PE32+ images and their OVMF runs: they are the normal build's,
 # and the host sanitizers do not reach them.
+# `make fuzz [FUZZ_SECONDS=60] [FUZZ_TARGET=name] [FUZZ_JOBS=5]` builds the fuzz targets with
+# clang in build-fuzz/ and fuzzes each; findings go to fuzz-findings/<target>/.
 SANITIZE ?= 0
 BUILD_DIR := $(if $(filter 1,$(SANITIZE)),build-san,build)
 JOBS := $(shell nproc)
 # The machine `make run` boots keeps its variables here, so a later run shows what it saved.
 RUN_STATE := $(BUILD_DIR)/run-state
+FUZZ_SECONDS ?= 60
+FUZZ_TARGET ?=
+FUZZ_JOBS ?= 5
 
-.PHONY: setup configure build test run clean
+.PHONY: setup configure build test run clean fuzz
 
 setup:
 	@scripts/setup.sh
@@ -27,5 +32,10 @@ run: build
 	@echo "velk-sim: machine state in $(abspath $(RUN_STATE)) (delete it for a machine fresh from the factory)"
 	$(BUILD_DIR)/sim/velk-sim boot --setup --text --state $(RUN_STATE)
 
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELK_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) "$(FUZZ_TARGET)" $(FUZZ_JOBS)
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz

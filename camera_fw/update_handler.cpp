@@ -8,6 +8,7 @@
 #include "camera_fw/registration.h"
 #include "camera_fw/sunplus_update.h"
 #include "lib/globals.h"
+#include "lib/mem.h"
 #include "lib/protocol_cache.h"
 
 namespace {
@@ -15,14 +16,19 @@ namespace {
 constinit ProtocolCache mUpdateNotice = {&UPDATE_NOTICE_PROTOCOL_GUID};
 constexpr UINT8 kNoCameraCount = 255;
 
+// The payload of the record at Bytes whose header (read into Header) says its sizes.
+ByteSpan PayloadOf(const CAMERA_UPDATE_RECORD& Header, const UINT8* Bytes, UINTN Available) {
+  if (Header.HeaderSize < sizeof(CAMERA_UPDATE_RECORD) || Header.RecordSize < Header.HeaderSize ||
+      Header.RecordSize > Available)
+    return ByteSpan();
+  return BytesOf(Bytes + Header.HeaderSize, Header.RecordSize - Header.HeaderSize);
+}
+
 }  // namespace
 
 ByteSpan CameraRecordPayload(const CAMERA_UPDATE_RECORD* Record, UINTN Available) {
   if (Available < sizeof(CAMERA_UPDATE_RECORD)) return ByteSpan();
-  if (Record->HeaderSize < sizeof(CAMERA_UPDATE_RECORD) || Record->RecordSize < Record->HeaderSize ||
-      Record->RecordSize > Available)
-    return ByteSpan();
-  return BytesOf(reinterpret_cast<const UINT8*>(Record) + Record->HeaderSize, Record->RecordSize - Record->HeaderSize);
+  return PayloadOf(*Record, reinterpret_cast<const UINT8*>(Record), Available);
 }
 
 EFI_STATUS CameraRecordLoop(ByteSpan Payload, const EFI_GUID* FamilyImageType, CAMERA_RECORD_UPDATE Update) {
@@ -35,23 +41,29 @@ EFI_STATUS CameraRecordLoop(ByteSpan Payload, const EFI_GUID* FamilyImageType, C
   gBS->RestoreTPL(TPL_APPLICATION);
   EFI_STATUS status = EFI_SUCCESS;
   for (UINTN offset = 0; offset < Payload.Size();) {
-    const auto* record = reinterpret_cast<const CAMERA_UPDATE_RECORD*>(Payload.Data() + offset);
+    const UINT8* bytes = Payload.Data() + offset;
     const UINTN available = Payload.Size() - offset;
     // A record must cover at least its header and stay inside the payload: a zero or
     // oversized RecordSize would loop forever or read past the buffer.
-    if (available < sizeof(CAMERA_UPDATE_RECORD) || record->RecordSize < sizeof(CAMERA_UPDATE_RECORD) ||
-        record->RecordSize > available) {
+    if (available < sizeof(CAMERA_UPDATE_RECORD)) {
       status = EFI_INVALID_PARAMETER;
       break;
     }
-    notice->Notify(UPDATE_NOTICE_CAMERA_RECORD, record);
-    if (record->ImageTypeId == *FamilyImageType) {
-      const ByteSpan image = CameraRecordPayload(record, available);
-      status = image.Empty() ? EFI_INVALID_PARAMETER : Update(record, image);
+    // Inner records start wherever the previous one ends: the header is read bytewise.
+    CAMERA_UPDATE_RECORD header;
+    CopyMem(&header, bytes, sizeof(header));
+    if (header.RecordSize < sizeof(CAMERA_UPDATE_RECORD) || header.RecordSize > available) {
+      status = EFI_INVALID_PARAMETER;
+      break;
+    }
+    notice->Notify(UPDATE_NOTICE_CAMERA_RECORD, bytes);
+    if (header.ImageTypeId == *FamilyImageType) {
+      const ByteSpan image = PayloadOf(header, bytes, available);
+      status = image.Empty() ? EFI_INVALID_PARAMETER : Update(&header, image);
       if (EFI_ERROR(status)) break;
       if (mUpdatedCameras >= cameras) break;
     }
-    offset += record->RecordSize;
+    offset += header.RecordSize;
   }
   gBS->RaiseTPL(TPL_HIGH_LEVEL);
   gBS->RestoreTPL(callerTpl);

@@ -42,6 +42,17 @@ if(VELK_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: coverage for libFuzzer and both sanitizers in every object, so that the
+# targets see the edges of the code they drive; a sanitizer report ends the run.
+if(VELK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELK_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Firmware code: freestanding flags, repository and include/ on the path.
 function(velk_firmware_target target)
   target_compile_options(${target} PRIVATE ${VELK_FW_COMPILE_OPTIONS})

@@ -1,5 +1,6 @@
 #include "lib/print.h"
 
+#include "lib/mem.h"
 #include "lib/pool.h"
 #include "lib/status_text.h"
 #include "lib/string_impl.h"
@@ -253,8 +254,11 @@ template <typename Out, typename Fmt> void Format(Sink<Out>& sink, const Fmt* f,
         break;
       }
       case 'g': {
-        const EFI_GUID* guid = va_arg(args, const EFI_GUID*);
-        PutText(sink, guid != nullptr ? GuidText(scratch, *guid) : "<null guid>", conv);
+        // GUIDs inside device-path nodes and packages sit at any address: read them bytewise.
+        const VOID* guid = va_arg(args, const VOID*);
+        EFI_GUID aligned;
+        if (guid != nullptr) CopyMem(&aligned, guid, sizeof(aligned));
+        PutText(sink, guid != nullptr ? GuidText(scratch, aligned) : "<null guid>", conv);
         break;
       }
       case 't': {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "lib/pool.h"
@@ -9,6 +10,13 @@
 namespace {
 
 constexpr EFI_GUID kGuid = {0x01234567, 0x89ab, 0xcdef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+
+// kGuid one byte past an aligned address, as GUIDs sit inside device-path nodes.
+const void* UnalignedGuid() {
+  alignas(8) static UINT8 bytes[1 + sizeof(EFI_GUID)];
+  std::memcpy(bytes + 1, &kGuid, sizeof(kGuid));
+  return bytes + 1;
+}
 
 template <typename... Args> std::string Ascii(const char* format, Args... args) {
   char buffer[128];
@@ -59,6 +67,7 @@ TEST(Print, FormatsEverySpecifier) {
       {"%a NULL", Ascii("%a", static_cast<const char*>(nullptr)), "<null string>"},
       {"%s is CHAR16", Ascii("%s", u"wide"), "wide"},
       {"%g", Ascii("%g", &kGuid), "01234567-89AB-CDEF-0123-456789ABCDEF"},
+      {"%g unaligned", Ascii("%g", UnalignedGuid()), "01234567-89AB-CDEF-0123-456789ABCDEF"},
       {"%r success", Ascii("%r", EFI_SUCCESS), "Success"},
       {"%r not found", Ascii("%r", EFI_NOT_FOUND), "Not Found"},
       {"%r invalid", Ascii("%r", EFI_INVALID_PARAMETER), "Invalid Parameter"},

@@ -14,7 +14,6 @@ namespace {
 using recovery_test::Calls;
 using recovery_test::RecoveryTest;
 
-constexpr UINT32 kVolatile = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 std::vector<UINT8> Bytes(const std::string& text) {
   std::vector<UINT8> bytes(text.begin(), text.end());

@@ -26,7 +26,6 @@ struct InputEvent {
   INT32 x = 0, y = 0;    // MoveTo, MoveBy (as dx, dy), Touch
   PointerButton button = PointerButton::Left;
   bool pressed = false;  // Button, Touch
-  bool operator==(const InputEvent&) const = default;
 };
 
 class InputScriptError : public std::runtime_error {
