@@ -19,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&entry, data + FIRMWARE_UPDATE_ENTRIES_OFFSET, sizeof(entry));
   for (UINTN room = 0; room <= 96; room += 8) {
     CHAR16 path[96];
-    CameraImageCopyPath(entry, path, room);
+    if (!CameraImageCopyPath(entry, path, room)) continue;
+    // A path given out stays inside the copy folder: one name after its prefix, no "..".
+    constexpr size_t kPrefix = 16;  // the copy folder, "\\EFI\\VELK\\DEVFW\\"
+    for (size_t i = kPrefix; path[i] != 0; ++i)
+      if (path[i] == u'\\' || path[i] == u'/' || path[i] == u':' || (path[i] == u'.' && path[i + 1] == u'.'))
+        __builtin_trap();
   }
 
   host::UsbCameraOptions options;
