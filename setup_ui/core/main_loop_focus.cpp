@@ -141,7 +141,8 @@ VOID UiFocusClicked(UI_STATEMENT* Statement) {
   if (entry == nullptr || index == UI_NAV_NO_FOCUS) return;
   SetFocus(form, entry, index);
   ScrollIntoView(Statement, FALSE);
-  UiLoopDrawContent(form);
-  UiPresentScreen(TRUE);
+  // Laid out again, so that the statement that had the focus loses its bar before a pop-up
+  // takes the screen as its backdrop.
+  UiLoopRedraw();
 }
 

@@ -81,6 +81,19 @@ class VelkSimPointer : public VelkSimRunner {
   }
 };
 
+TEST_F(VelkSimPointer, AClickedDropDownTakesTheBarFromTheQuestionThatHadIt) {
+  // "Start-up Menu Hint Time" (row 220) has the focus when the form opens; a click on
+  // "USB Storage Boot"'s box opens its pop-up over a screen where only that line is selected.
+  const Shot open = Setup(std::string(kBootOptions) + "click 465 291 wait 500ms", "open");
+  ASSERT_EQ(open.run.status, 3) << open.run.err;
+  auto blue = [&](uint32_t x, uint32_t y) {
+    const size_t i = (size_t{y} * open.image.width + x) * 3;
+    return open.image.rgb[i] < 64 && open.image.rgb[i + 2] > 160;
+  };
+  EXPECT_TRUE(blue(700, 297)) << "the clicked question has the bar";
+  EXPECT_FALSE(blue(700, 220)) << "the question that had the focus lost it";
+}
+
 TEST_F(VelkSimPointer, AClickAtAPixelHitsWhatIsDrawnThere) {
   // The "Advanced" tab is drawn around (315, 89); the setup's pointer starts at the centre.
   const Shot clicked = Setup("wait 1s click 315 89 wait 1s", "clicked");
