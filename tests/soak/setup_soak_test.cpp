@@ -52,7 +52,9 @@ class Random {
 
 // One script item of the stream, chosen with weights that keep the user mostly inside the
 // forms: navigation keys are common, leaving keys (Esc, F10) rarer, and an exit question
-// is answered by whatever comes next (Enter on its default button stays in setup).
+// is answered by whatever comes next (Enter on its default button stays in setup). Without
+// `leaving` there are no Esc and F10, and no tab keys either, so that a burst stays on the
+// tab it starts on as far as the keyboard goes.
 std::string RandomItem(Random& r, int width, int height, bool leaving) {
   static const char* const kNavigation[] = {"Up", "Down", "Up", "Down", "Left", "Right", "Tab", "Enter", "Enter",
                                             "PgUp", "PgDn", "Home", "End", "Space", "Backspace", "Del", "Ins"};
@@ -60,12 +62,18 @@ std::string RandomItem(Random& r, int width, int height, bool leaving) {
   static const char* const kText[] = {"\"a\"", "\"Z\"", "\"7\"", "\"-\"", "\"+\"", "\"/\"", "\"abc\"", "\"12\"",
                                       "\"\\t\"", "\"\xC3\xA9\"", "\" \""};
   const UINT32 pick = r.Below(100);
-  if (pick < 45) return kNavigation[r.Below(std::size(kNavigation))];
+  if (pick < 45) {
+    const std::string key = kNavigation[r.Below(std::size(kNavigation))];
+    return leaving || (key != "Left" && key != "Right" && key != "Tab") ? key : "Down";
+  }
   if (pick < 52) {
     const char* key = kRare[r.Below(std::size(kRare))];
     return leaving || (std::string(key) != "Esc" && std::string(key) != "F10") ? key : "F1";
   }
-  if (pick < 60) return kText[r.Below(std::size(kText))];
+  if (pick < 60) {
+    const std::string text = kText[r.Below(std::size(kText))];
+    return leaving || text != "\"\\t\"" ? text : "\"a\"";
+  }
   if (pick < 70) return "move " + std::to_string(r.Between(0, width - 1)) + " " + std::to_string(r.Between(0, height - 1));
   if (pick < 74) return "rmove " + std::to_string(r.Between(-60, 60)) + " " + std::to_string(r.Between(-60, 60));
   if (pick < 84) return "click " + std::to_string(r.Between(0, width - 1)) + " " + std::to_string(r.Between(0, height - 1));
@@ -86,8 +94,10 @@ std::string RandomScript(UINT64 seed, size_t items, int width, int height, bool 
 
 // Brings the setup back to its top level from wherever a burst left it: Esc closes editors
 // and dialogs and leaves sub-forms; at the top Esc asks the exit question, so F10 then asks
-// it for sure (a dialog ignores F10) and one more Esc cancels it. The pointer is parked.
-const char* const kBackToTop = "Esc*6 F10 wait 500ms Esc move 1 1 wait 3s ";
+// it for sure (a dialog ignores F10) and one more Esc cancels it. A click on the first tab
+// (where the 1024 x 768 screen shows it) goes back to it from the tabs the pointer chose;
+// the pointer is parked.
+const char* const kBackToTop = "Esc*6 F10 wait 500ms Esc click 186 90 wait 500ms move 1 1 wait 3s ";
 
 UINT64 EnvNumber(const char* name, UINT64 fallback) {
   const char* text = std::getenv(name);
@@ -240,7 +250,8 @@ class SetupSoak : public ::testing::TestWithParam<SoakCase> {
 
 constexpr size_t kItemsPerSeed = 1500;
 constexpr size_t kItemsPerCycle = 80;
-constexpr int kCycles = 5;
+constexpr int kRounds = 6;
+constexpr UINT64 kAttempts = 4;
 
 TEST_P(SetupSoak, RandomInput) {
   const UINT64 seed = EnvNumber("VELK_SOAK_SEED", GetParam().seed);
@@ -269,44 +280,53 @@ TEST_P(SetupSoak, RandomInput) {
 // The same burst played again and again from the top level: once the first rounds have
 // loaded what the forms they visit keep, later rounds leave no more pool behind.
 TEST_P(SetupSoak, RepeatedInputLeavesNoPoolBehind) {
-  const UINT64 seed = EnvNumber("VELK_SOAK_SEED", GetParam().seed) + 1000;
   const size_t items = EnvNumber("VELK_SOAK_EVENTS", kItemsPerCycle);
-  const std::string what = Describe("RepeatedInput", seed, items);
-  std::fprintf(stderr, "soak: %s\n", what.c_str());
-  SCOPED_TRACE(what);
-  sim::MachineSetup setup = Setup();
-  const std::string burst = RandomScript(seed, items, Width(setup), Height(setup), false);
-  std::string script = "wait 2s ";
-  std::vector<UINT64> atTop;  // script times at which a round is back at the top level
-  for (int round = 0; round < kCycles; ++round) {
-    script += kBackToTop;
-    atTop.push_back(host::ParseInputScript(script + "F1").back().due);
-    script += burst;
-  }
-  script += kBackToTop;
-  atTop.push_back(host::ParseInputScript(script + "F1").back().due);
-  setup.script = host::ParseInputScript(script);
+  const int rounds = static_cast<int>(EnvNumber("VELK_SOAK_ROUNDS", kRounds));
+  // A burst may leave setup (an exit item, a reset button); the next seed is tried then.
+  for (UINT64 attempt = 0; attempt < kAttempts; ++attempt) {
+    const UINT64 seed = EnvNumber("VELK_SOAK_SEED", GetParam().seed * 100 + 1000 + attempt);
+    const std::string what = Describe("RepeatedInput", seed, items);
+    std::fprintf(stderr, "soak: %s\n", what.c_str());
+    SCOPED_TRACE(what);
+    sim::MachineSetup setup = Setup();
+    const char* given = std::getenv("VELK_SOAK_BURST");  // a burst of one's own instead
+    const std::string burst = given ? std::string(given) + " " : RandomScript(seed, items, Width(setup), Height(setup), false);
+    if (std::getenv("VELK_SOAK_PRINT")) std::fprintf(stderr, "soak: burst: %s\n", burst.c_str());
+    std::string script = "wait 2s ";
+    std::vector<UINT64> atTop;  // script times at which a round is back at the top level
+    for (int round = 0; round <= rounds; ++round) {
+      script += kBackToTop;
+      atTop.push_back(host::ParseInputScript(script + "F1").back().due);
+      if (round < rounds) script += burst;
+    }
+    setup.script = host::ParseInputScript(script);
 
-  Watchdog dog(what);
-  Session session = RunSession(setup, dog);
-  if (session.outcome.end == sim::BootOutcome::End::Reset) GTEST_SKIP() << "the burst left setup: " << what;
-  std::vector<size_t> outstanding;
-  for (UINT64 due : atTop) {
-    size_t value = 0;
-    for (const PoolSampler::Sample& sample : session.samples)
-      if (sample.time < session.scriptStart + due) value = sample.outstanding;
-    outstanding.push_back(value);
+    Watchdog dog(what);
+    Session session = RunSession(setup, dog);
+    if (HasFailure()) return;
+    if (session.outcome.end == sim::BootOutcome::End::Reset) continue;
+    std::vector<size_t> outstanding;
+    for (UINT64 due : atTop) {
+      size_t value = 0;
+      for (const PoolSampler::Sample& sample : session.samples)
+        if (sample.time < session.scriptStart + due) value = sample.outstanding;
+      outstanding.push_back(value);
+    }
+    std::string seen;
+    for (size_t v : outstanding) seen += std::to_string(v) + " ";
+    std::fprintf(stderr, "soak: outstanding allocations at the top level after each round: %s\n", seen.c_str());
+    // The first rounds load what the forms they reach keep and may end on other statements;
+    // later rounds differ only by what is hovered or selected (a picture or two). A leak
+    // grows in every round.
+    const size_t settled = outstanding[outstanding.size() / 2];
+    EXPECT_LE(outstanding.back(), settled + 4) << "pool piles up: " << seen;
+    bool growsEveryRound = true;
+    for (size_t round = outstanding.size() / 2 + 1; round < outstanding.size(); ++round)
+      growsEveryRound = growsEveryRound && outstanding[round] > outstanding[round - 1];
+    EXPECT_FALSE(growsEveryRound) << "pool piles up: " << seen;
+    return;
   }
-  std::string seen;
-  for (size_t v : outstanding) seen += std::to_string(v) + " ";
-  std::fprintf(stderr, "soak: outstanding allocations at the top level after each round: %s\n", seen.c_str());
-  // Rounds differ by what is hovered or selected (a picture or two) and the first ones by
-  // where they start; what a leak shows is growth in every round or growth beyond that.
-  bool growsEveryRound = true;
-  for (size_t round = 3; round < outstanding.size(); ++round)
-    growsEveryRound = growsEveryRound && outstanding[round] > outstanding[round - 1];
-  EXPECT_FALSE(growsEveryRound) << "pool piles up: " << seen;
-  EXPECT_LE(outstanding.back(), outstanding[2] + 4) << "pool piles up: " << seen;
+  GTEST_SKIP() << "every burst left setup";
 }
 
 const SoakCase kCases[] = {
