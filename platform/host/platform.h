@@ -89,6 +89,8 @@ class Platform {
   size_t OutstandingPoolAllocations() const;
   size_t OutstandingPageAllocations() const;
   void FailAllocationAfter(std::optional<size_t> n);  // the (n+1)-th allocation from now fails
+  size_t AllocationsAsked() const;  // pool and page allocations asked for so far
+  size_t BadFrees() const;          // frees of memory that was not allocated (double frees)
 
   // Boot flow helpers.
   void SignalEventGroup(const EFI_GUID& group);

@@ -21,11 +21,14 @@ TEST_F(CoreMemoryTest, PoolAllocationsAreCountedUntilFreed) {
   EXPECT_EQ(bs->FreePool(static_cast<UINT8*>(b) + 1), EFI_INVALID_PARAMETER);  // inside a block
   EXPECT_EQ(bs->FreePool(b), EFI_SUCCESS);
   EXPECT_EQ(platform.OutstandingPoolAllocations(), 0u);
+  EXPECT_EQ(bs->FreePool(nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(platform.BadFrees(), 3u);  // the three strays above; NULL is refused but harmless
 }
 
 TEST_F(CoreMemoryTest, InjectedFailureHitsTheChosenAllocationOnly) {
   std::vector<VOID*> buffers(2);
   EFI_PHYSICAL_ADDRESS pages = 0;
+  const size_t asked = platform.AllocationsAsked();
   platform.FailAllocationAfter(2);
   ASSERT_EQ(bs->AllocatePool(EfiBootServicesData, 8, &buffers[0]), EFI_SUCCESS);
   ASSERT_EQ(bs->AllocatePages(AllocateAnyPages, EfiBootServicesData, 1, &pages), EFI_SUCCESS);
@@ -34,6 +37,7 @@ TEST_F(CoreMemoryTest, InjectedFailureHitsTheChosenAllocationOnly) {
   EXPECT_EQ(failed, nullptr);
   ASSERT_EQ(bs->AllocatePool(EfiBootServicesData, 8, &buffers[1]), EFI_SUCCESS);  // only once
   EXPECT_EQ(platform.OutstandingPoolAllocations(), 2u);
+  EXPECT_EQ(platform.AllocationsAsked(), asked + 4);  // the failed one counts
   for (VOID* p : buffers) bs->FreePool(p);
   bs->FreePages(pages, 1);
 

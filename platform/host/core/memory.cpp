@@ -45,6 +45,7 @@ MemoryManager::~MemoryManager() {
 }
 
 bool MemoryManager::InjectedFailure() {
+  ++asked_;
   if (!failAfter_) return false;
   if (*failAfter_ == 0) {
     failAfter_.reset();
@@ -67,7 +68,10 @@ EFI_STATUS MemoryManager::AllocatePool(EFI_MEMORY_TYPE type, UINTN size, VOID** 
 
 EFI_STATUS MemoryManager::FreePool(VOID* buffer) {
   auto it = pool_.find(buffer);
-  if (it == pool_.end()) return EFI_INVALID_PARAMETER;
+  if (it == pool_.end()) {
+    if (buffer) ++badFrees_;
+    return EFI_INVALID_PARAMETER;
+  }
   std::free(buffer);
   pool_.erase(it);
   return EFI_SUCCESS;
@@ -106,8 +110,10 @@ EFI_STATUS MemoryManager::AllocatePages(EFI_ALLOCATE_TYPE allocateType, EFI_MEMO
 
 EFI_STATUS MemoryManager::FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages) {
   auto it = pages_.find(memory);
-  if (it == pages_.end()) return EFI_NOT_FOUND;
-  if (it->second.size != pages) return EFI_INVALID_PARAMETER;
+  if (it == pages_.end() || it->second.size != pages) {
+    ++badFrees_;
+    return it == pages_.end() ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
+  }
   munmap(reinterpret_cast<void*>(memory), EFI_PAGES_TO_SIZE(pages));
   pages_.erase(it);
   ++mapKey_;

@@ -28,6 +28,11 @@ class MemoryManager {
 
   size_t OutstandingPool() const { return pool_.size(); }
   size_t OutstandingPages() const { return pages_.size(); }
+  // Pool and page allocations asked for so far (failed ones included): where a sweep of
+  // injected failures ends.
+  size_t AllocationsAsked() const { return asked_; }
+  // FreePool and FreePages calls that named no live allocation (a double free, a stray pointer).
+  size_t BadFrees() const { return badFrees_; }
   // nullopt: no injected failure; n: the (n+1)-th allocation from now fails, once.
   void FailAllocationAfter(std::optional<size_t> n) { failAfter_ = n; }
 
@@ -42,6 +47,8 @@ class MemoryManager {
   std::map<const VOID*, Block> pool_;
   std::map<EFI_PHYSICAL_ADDRESS, Block> pages_;
   std::optional<size_t> failAfter_;
+  size_t asked_ = 0;
+  size_t badFrees_ = 0;
   UINTN mapKey_ = 1;
 };
 

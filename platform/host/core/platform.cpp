@@ -99,6 +99,8 @@ Trace& Platform::TraceLog() { return impl_->trace; }
 size_t Platform::OutstandingPoolAllocations() const { return impl_->memory.OutstandingPool(); }
 size_t Platform::OutstandingPageAllocations() const { return impl_->memory.OutstandingPages(); }
 void Platform::FailAllocationAfter(std::optional<size_t> n) { impl_->memory.FailAllocationAfter(n); }
+size_t Platform::AllocationsAsked() const { return impl_->memory.AllocationsAsked(); }
+size_t Platform::BadFrees() const { return impl_->memory.BadFrees(); }
 
 void Platform::SignalEventGroup(const EFI_GUID& group) { impl_->events.SignalGroup(group); }
 
