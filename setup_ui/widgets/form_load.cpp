@@ -143,7 +143,13 @@ EFI_STATUS UiLoadFormSets() {
     UiReleaseFormSets();
     return EFI_NOT_FOUND;
   }
-  // A form set that does not compile whole keeps the forms finished before the fault.
-  for (UINT32 i = 0; i < count; ++i) UiParseFormSet(formSets[i]);
+  // A form set that does not compile whole keeps the forms finished before the fault; one
+  // that ran out of memory fails the load.
+  for (UINT32 i = 0; i < count; ++i) {
+    if (UiParseFormSet(formSets[i]) == EFI_OUT_OF_RESOURCES) {
+      UiReleaseFormSets();
+      return EFI_OUT_OF_RESOURCES;
+    }
+  }
   return EFI_SUCCESS;
 }

@@ -78,14 +78,17 @@ VOID RefetchTitle(EFI_HII_HANDLE HiiHandle, EFI_STRING_ID TitleId, CHAR16** Titl
 EFI_STATUS UiParseFormSet(UI_FORM_SET* FormSet) {
   if (FormSet == nullptr) return EFI_INVALID_PARAMETER;
   if (FormSet->Forms != nullptr || FormSet->Questions != nullptr) RetireForms(FormSet);
-  const EFI_STATUS compiled = UiCompileFormSet(FormSet);
+  EFI_STATUS status = UiCompileFormSet(FormSet);
   for (UINT16 i = 0; i < FormSet->FormCount; ++i) {
     UI_FORM* form = FormSet->Forms[i];
     form->Title = HiiGetString(FormSet->HiiHandle, form->TitleId, nullptr);
-    // A form without statements shows nothing; the others still load.
-    if (!EFI_ERROR(UiBuildStatementList(form))) UiBuildRefreshList(form);
+    // A form without statements shows nothing; the others still load. Memory running out is
+    // no form's fault: it is reported, so that nothing shows half built as if whole.
+    const EFI_STATUS listed = UiBuildStatementList(form);
+    if (!EFI_ERROR(listed) && EFI_ERROR(UiBuildRefreshList(form))) status = EFI_OUT_OF_RESOURCES;
+    if (listed == EFI_OUT_OF_RESOURCES) status = EFI_OUT_OF_RESOURCES;
   }
-  return compiled;
+  return status;
 }
 
 VOID UiReleaseForms(UI_FORM_SET* FormSet) {

@@ -68,7 +68,11 @@ EFI_STATUS UiBuildStatementList(UI_FORM* Form) {
         lastBuilt = nullptr;
       } else {
         UI_STATEMENT* statement = nullptr;
-        UiCreateStatement(stream + at, hiiHandle, &statement);
+        // A statement its class refuses is left out; one that found no memory fails the list.
+        if (UiCreateStatement(stream + at, hiiHandle, &statement) == EFI_OUT_OF_RESOURCES) {
+          DestroyAll(&scratch);
+          return EFI_OUT_OF_RESOURCES;
+        }
         if (statement != nullptr) {
           statement->Form = Form;
           if (!Push(&scratch, statement)) {

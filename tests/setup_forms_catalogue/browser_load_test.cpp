@@ -2,7 +2,9 @@
 // compiles, titles resolve in English, and the form sets come in as the tabs of their class.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +55,22 @@ class BrowserLoadTest : public ::testing::Test {
     UiReleaseStorage();
     platform.reset();
   }
+  void PublishAll() {
+    Publish(MAIN_FORMSET_GUID, mMainForms, mMainFormsSize);
+    Publish(ADVANCED_FORMSET_GUID, mAdvancedForms, mAdvancedFormsSize);
+    Publish(SECURITY_FORMSET_GUID, mSecurityForms, mSecurityFormsSize);
+    Publish(UEFI_DRIVERS_FORMSET_GUID, mUefiDriversForms, mUefiDriversFormsSize);
+  }
+  // Loads the catalogue and lays every form out as a text page; the first failure's status.
+  static EFI_STATUS LoadAndLayOut() {
+    EFI_STATUS status = UiLoadFormSets();
+    mTextMode = TRUE;
+    for (UINT32 s = 0; !EFI_ERROR(status) && s < mFormSetCount; ++s)
+      for (UINT16 f = 0; !EFI_ERROR(status) && f < mFormSets[s]->FormCount; ++f)
+        status = UiLayoutForm(mFormSets[s]->Forms[f]);
+    mTextMode = FALSE;
+    return status;
+  }
   void Publish(const EFI_GUID& guid, const UINT8* forms, UINT32 size) {
     std::vector<UINT8> list = PackageList(guid, forms, size);
     EFI_HII_HANDLE handle = nullptr;
@@ -101,10 +119,7 @@ TEST_F(BrowserLoadTest, LoadsEveryFormSetWithAllItsForms) {
 // Every form lays out as a text page; the main page lists its entries and hides the
 // machine-data entry while its display flag is clear.
 TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
-  Publish(MAIN_FORMSET_GUID, mMainForms, mMainFormsSize);
-  Publish(ADVANCED_FORMSET_GUID, mAdvancedForms, mAdvancedFormsSize);
-  Publish(SECURITY_FORMSET_GUID, mSecurityForms, mSecurityFormsSize);
-  Publish(UEFI_DRIVERS_FORMSET_GUID, mUefiDriversForms, mUefiDriversFormsSize);
+  PublishAll();
   ASSERT_EQ(UiLoadFormSets(), EFI_SUCCESS);
   mTextMode = TRUE;
   for (UINT32 s = 0; s < mFormSetCount; ++s)
@@ -117,6 +132,44 @@ TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
   EXPECT_NE(page.find(u"System Information"), std::u16string::npos);
   EXPECT_NE(page.find(u"Save Changes and Exit"), std::u16string::npos);
   EXPECT_EQ(page.find(u"Set Machine Unique Data"), std::u16string::npos);
+}
+
+// A failed allocation anywhere in loading and laying out the catalogue crashes nothing, and
+// what was built is given back. Memory missing for a form set, its forms or a statement fails
+// the load; a text the string lookup could not get still comes out as a missing text (the
+// lookup cannot tell the two apart), which the run prints as "loaded anyway".
+TEST_F(BrowserLoadTest, AFailedAllocationWhileLoadingTheCatalogueLeavesNothingBehind) {
+  PublishAll();
+  const size_t baseline = platform->OutstandingPoolAllocations();
+  const size_t before = platform->AllocationsAsked();
+  ASSERT_EQ(LoadAndLayOut(), EFI_SUCCESS);
+  const size_t allocations = platform->AllocationsAsked() - before;
+  UiReleaseFormSets();
+  UiReleaseStorage();
+  ASSERT_EQ(platform->OutstandingPoolAllocations(), baseline);
+  ASSERT_GT(allocations, 0u);
+  // Every allocation of the first form set and of the last layouts, then a spread of the
+  // rest (each point loads the whole catalogue again).
+  std::vector<size_t> points;
+  const size_t stride = allocations > 400 ? allocations / 300 : 1;
+  for (size_t n = 0; n < allocations; n += (n < 100 || n + 100 >= allocations) ? 1 : stride) points.push_back(n);
+  size_t unnoticed = 0;
+  for (size_t n : points) {
+    SCOPED_TRACE(n);
+    platform->FailAllocationAfter(n);
+    const EFI_STATUS status = LoadAndLayOut();
+    platform->FailAllocationAfter(std::nullopt);
+    if (!EFI_ERROR(status)) ++unnoticed;
+    UiReleaseFormSets();
+    UiReleaseStorage();
+    EXPECT_EQ(platform->OutstandingPoolAllocations(), baseline) << "allocation " << n << " of " << allocations;
+    EXPECT_EQ(platform->BadFrees(), 0u);
+    if (HasFailure()) break;
+  }
+  RecordProperty("allocations", static_cast<int>(allocations));
+  RecordProperty("points", static_cast<int>(points.size()));
+  std::printf("catalogue: %zu allocations, %zu failure points swept, %zu loaded anyway\n", allocations, points.size(),
+              unnoticed);
 }
 
 }  // namespace
