@@ -11,13 +11,7 @@ void PutLe16(Image& image, size_t at, UINT16 value) {
 }
 
 void PutIdsByTable(Image& image, size_t step, UINT16 vid, UINT16 pid, UINT16 bcd, size_t table, size_t descriptor) {
-  image[4] = static_cast<UINT8>(table >> 8);
-  image[5] = static_cast<UINT8>(table);
-  image[table + step] = static_cast<UINT8>(descriptor >> 8);
-  image[table + step + 1] = static_cast<UINT8>(descriptor);
-  PutLe16(image, descriptor + 10, vid);
-  PutLe16(image, descriptor + 12, pid);
-  PutLe16(image, descriptor + 14, bcd);
+  host::PutSunplusIdsByTable(image, step, vid, pid, bcd, table, descriptor);
 }
 
 Image ClassHImage(UINT16 vid, UINT16 pid, UINT16 bcd) { return host::MakeSunplusImage(vid, pid, bcd); }

@@ -55,14 +55,19 @@ std::vector<UINT8> MakeSunplusImage(UINT16 idVendor, UINT16 idProduct, UINT16 bc
   image[0] = 0x89;
   image[1] = 0x16;
   image[26497] = 0;  // not the marker of the older header variant
-  image[4] = static_cast<UINT8>(kTable >> 8);
-  image[5] = static_cast<UINT8>(kTable);
-  image[kTable + SUNPLUS_DESCRIBED_TABLE_STEP] = static_cast<UINT8>(kDescriptor >> 8);
-  image[kTable + SUNPLUS_DESCRIBED_TABLE_STEP + 1] = static_cast<UINT8>(kDescriptor);
-  PutLe16(image, kDescriptor + 10, idVendor);
-  PutLe16(image, kDescriptor + 12, idProduct);
-  PutLe16(image, kDescriptor + 14, bcdDevice);
+  PutSunplusIdsByTable(image, SUNPLUS_DESCRIBED_TABLE_STEP, idVendor, idProduct, bcdDevice, kTable, kDescriptor);
   return image;
+}
+
+void PutSunplusIdsByTable(std::vector<UINT8>& image, size_t step, UINT16 idVendor, UINT16 idProduct,
+                          UINT16 bcdDevice, size_t table, size_t descriptor) {
+  image[4] = static_cast<UINT8>(table >> 8);
+  image[5] = static_cast<UINT8>(table);
+  image[table + step] = static_cast<UINT8>(descriptor >> 8);
+  image[table + step + 1] = static_cast<UINT8>(descriptor);
+  PutLe16(image, descriptor + 10, idVendor);
+  PutLe16(image, descriptor + 12, idProduct);
+  PutLe16(image, descriptor + 14, bcdDevice);
 }
 
 SunplusController::SunplusController(const SunplusControllerConfig& config)

@@ -44,6 +44,10 @@ struct SunplusControllerConfig {
 constexpr UINT8 SUNPLUS_DESCRIBED_CHIP_ID = 0x80;
 constexpr size_t SUNPLUS_DESCRIBED_TABLE_STEP = 22;
 std::vector<UINT8> MakeSunplusImage(UINT16 idVendor, UINT16 idProduct, UINT16 bcdDevice);
+// Writes the ids the table way: the big-endian table offset at 4, at table + step the
+// big-endian offset of a descriptor whose bytes 10, 12 and 14 hold them (little-endian).
+void PutSunplusIdsByTable(std::vector<UINT8>& image, size_t step, UINT16 idVendor, UINT16 idProduct,
+                          UINT16 bcdDevice, size_t table, size_t descriptor);
 
 class SunplusController : public UsbDevice {
  public:
