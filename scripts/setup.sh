@@ -7,7 +7,7 @@ packages=(
   libpng-dev libfreetype-dev fonts-dejavu-core fonts-droid-fallback librsvg2-bin
   libsdl2-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   gdisk dosfstools mtools
-  clang lld llvm qemu-system-x86 ovmf
+  clang lld llvm libclang-rt-14-dev qemu-system-x86 ovmf
 )
 missing=()
 for p in "${packages[@]}"; do
