@@ -40,6 +40,9 @@ if(VELK_SANITIZE)
                           -fno-sanitize-recover=undefined)
   add_compile_options(${VELK_SANITIZE_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a sanitizer report needs, and build much faster than full debug data.
+  string(REPLACE " -g" " -g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO " ${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE " -g" " -g1" CMAKE_C_FLAGS_RELWITHDEBINFO " ${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 
 # The fuzz build: coverage for libFuzzer and both sanitizers in every object, so that the
