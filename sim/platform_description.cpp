@@ -148,6 +148,13 @@ void RefuseUnknownKeys(const json& object, std::initializer_list<const char*> kn
   }
 }
 
+std::optional<std::vector<UINT8>> HexBytes(const std::string& text) {
+  if (text.size() % 2 != 0 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+  std::vector<UINT8> bytes(text.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<UINT8>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+  return bytes;
+}
+
 PlatformDescription ParsePlatformDescription(std::string_view text, const std::filesystem::path& baseDir) {
   json doc;
   try {

@@ -72,6 +72,8 @@ struct PlatformDescription {
 VolumeDescription ParseVolume(const nlohmann::json& v, const std::string& where, const std::filesystem::path& baseDir);
 // Throws DescriptionError (prefixed by `where`) for a key of `object` not in `known`.
 void RefuseUnknownKeys(const nlohmann::json& object, std::initializer_list<const char*> known, const std::string& where);
+// The bytes of a string of hex digits, first byte first; nullopt for an odd count or a non-digit.
+std::optional<std::vector<UINT8>> HexBytes(const std::string& text);
 
 // An empty path gives the built-in default. Throws DescriptionError naming the file and
 // the key at fault.

@@ -1,5 +1,6 @@
 #include "sim/recovery_description.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -51,11 +52,11 @@ host::RecoveryConfigRecord Record(const json& r, const std::string& where, const
 }
 
 std::array<UINT8, 8> Flags(const json& object, const char* key, const std::string& where) {
-  const std::string hex = Text(object, key, where);
-  if (hex.size() != 16 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw DescriptionError(where + key + ": expected 16 hex digits (8 bytes, first byte first)");
+  const auto parsed = HexBytes(Text(object, key, where));
   std::array<UINT8, 8> bytes{};
-  for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<UINT8>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  if (!parsed || parsed->size() != bytes.size())
+    throw DescriptionError(where + key + ": expected 16 hex digits (8 bytes, first byte first)");
+  std::copy(parsed->begin(), parsed->end(), bytes.begin());
   return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "sim/secure_boot_description.h"
 
+#include <algorithm>
 #include <string>
 
 #include "sim/platform_description.h"
@@ -8,11 +9,11 @@ namespace sim {
 namespace {
 
 host::ImageDigest ParseDigest(const nlohmann::json& value, const std::string& where) {
-  const std::string hex = value.is_string() ? value.get<std::string>() : std::string();
-  if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw DescriptionError(where + "expected a SHA-256 digest of 64 hex digits");
+  const auto parsed = HexBytes(value.is_string() ? value.get<std::string>() : std::string());
   host::ImageDigest digest{};
-  for (size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  if (!parsed || parsed->size() != digest.size())
+    throw DescriptionError(where + "expected a SHA-256 digest of 64 hex digits");
+  std::copy(parsed->begin(), parsed->end(), digest.begin());
   return digest;
 }
 

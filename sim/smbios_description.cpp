@@ -1,5 +1,6 @@
 #include "sim/smbios_description.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -77,9 +78,7 @@ class FieldLayout {
 host::SmbiosRecord Record(const json& r, std::set<UINT16>& handles, const std::string& where) {
   if (!r.is_object()) throw DescriptionError(where + "expected an object");
   static const std::map<std::string, size_t> kWidths = {{"bytes", 1}, {"words", 2}, {"dwords", 4}, {"qwords", 8}};
-  for (const auto& [key, value] : r.items())
-    if (key != "type" && key != "handle" && key != "length" && key != "strings" && !kWidths.count(key))
-      throw DescriptionError(where + "unknown key \"" + key + "\"");
+  RefuseUnknownKeys(r, {"type", "handle", "length", "strings", "bytes", "words", "dwords", "qwords"}, where);
   for (const char* required : {"type", "handle", "length"})
     if (!r.contains(required)) throw DescriptionError(where + required + ": missing");
   const auto type = static_cast<UINT8>(Unsigned(r["type"], 255, where + "type: "));
@@ -121,17 +120,14 @@ std::vector<host::SmbiosRecord> ParseSmbiosDescription(const json& records) {
 
 host::PlatformInfoOptions ParsePlatformInfoDescription(const json& info) {
   if (!info.is_object()) throw DescriptionError("platformInfo: expected an object");
-  for (const auto& [key, value] : info.items())
-    if (key != "record" && key != "fails") throw DescriptionError("platformInfo: unknown key \"" + key + "\"");
+  RefuseUnknownKeys(info, {"record", "fails"}, "platformInfo: ");
   host::PlatformInfoOptions options;
   if (info.contains("record")) {
     if (!info["record"].is_string()) throw DescriptionError("platformInfo.record: expected hex digits");
-    const std::string hex = info["record"].get<std::string>();
-    if (hex.size() % 2 != 0 || hex.size() > 2 * options.record.size() ||
-        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    const auto bytes = HexBytes(info["record"].get<std::string>());
+    if (!bytes || bytes->size() > options.record.size())
       throw DescriptionError("platformInfo.record: expected up to 32 bytes as hex digits");
-    for (size_t i = 0; i < hex.size() / 2; ++i)
-      options.record[i] = static_cast<UINT8>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+    std::copy(bytes->begin(), bytes->end(), options.record.begin());
   }
   if (info.contains("fails")) {
     if (!info["fails"].is_boolean()) throw DescriptionError("platformInfo.fails: expected a boolean");
