@@ -120,6 +120,12 @@ Step Execute(const Opcode& Op, ExpressionStack& Stack, const UI_EXPRESSION_SOURC
       if (!Op.Has(2, 2)) return Step::Fail;
       Stack.Push(UiGetQuestionValue(Source, static_cast<UINT16>(Op.Read(2, 2))));
       return Step::Continue;
+    case EFI_IFR_GET_OP:
+      // {VarStoreId, VarStoreInfo (the offset), VarStoreType}: a stored value no question holds.
+      if (!Op.Has(2, 5)) return Step::Fail;
+      Stack.Push(UiGetStoredValue(Source, static_cast<UINT16>(Op.Read(2, 2)), static_cast<UINT16>(Op.Read(4, 2)),
+                                  static_cast<UINT8>(Op.Read(6, 1))));
+      return Step::Continue;
     case EFI_IFR_UINT8_OP:
     case EFI_IFR_UINT16_OP:
     case EFI_IFR_UINT32_OP:

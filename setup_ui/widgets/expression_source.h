@@ -30,3 +30,7 @@ struct UI_EXPRESSION_SOURCE {
 // 1, 2, 4 or 8 bytes). 0 for an unknown question, a missing store, or a value that would
 // lie outside the store's buffer.
 UINT64 UiGetQuestionValue(const UI_EXPRESSION_SOURCE* Source, UINT16 QuestionId);
+
+// The value of VarStoreId at Offset, of width 1 << (Type & 3) bytes (the IFR number type),
+// read as a question's value is; 0 for a missing store or a value outside its buffer.
+UINT64 UiGetStoredValue(const UI_EXPRESSION_SOURCE* Source, UINT16 VarStoreId, UINT16 Offset, UINT8 Type);

@@ -116,8 +116,9 @@ TEST_F(BrowserLoadTest, LoadsEveryFormSetWithAllItsForms) {
   }
 }
 
-// Every form lays out as a text page; the main page lists its entries and hides the
-// machine-data entry while its display flag is clear.
+// Every form lays out as a text page; the main page lists its entries and shows the
+// machine-data entry only while its display flag (read from its store, no question holds it)
+// is set.
 TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
   PublishAll();
   ASSERT_EQ(UiLoadFormSets(), EFI_SUCCESS);
@@ -132,6 +133,17 @@ TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
   EXPECT_NE(page.find(u"System Information"), std::u16string::npos);
   EXPECT_NE(page.find(u"Save Changes and Exit"), std::u16string::npos);
   EXPECT_EQ(page.find(u"Set Machine Unique Data"), std::u16string::npos);
+
+  UINT64 size = 0;
+  UINT8* display = UiFindStorageBuffer(14, UiFindFormSet(&MAIN_FORMSET_GUID)->HiiHandle, &size);  // MudAndSysIdsDisplay
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(size, 2u);
+  display[0] = 1;
+  mTextMode = TRUE;
+  ASSERT_EQ(UiLayoutForm(mainPage), EFI_SUCCESS);
+  page.assign(mainPage->TextPage, mainPage->TextLineCount * UI_FORM_TEXT_WIDTH);
+  mTextMode = FALSE;
+  EXPECT_NE(page.find(u"Set Machine Unique Data"), std::u16string::npos);
 }
 
 // A failed allocation anywhere in loading and laying out the catalogue crashes nothing, and

@@ -36,12 +36,12 @@ bool IsActionOrReference(uint8_t op) { return op == EFI_IFR_ACTION_OP || op == E
 
 int CatalogueForm::ValueCount() const {
   int n = 0;
-  for (const CatalogueQuestion& q : questions) n += IsValueQuestion(q.opcode) && !q.alwaysHidden;
+  for (const CatalogueQuestion& q : questions) n += IsValueQuestion(q.opcode);
   return n;
 }
 int CatalogueForm::ActionCount() const {
   int n = 0;
-  for (const CatalogueQuestion& q : questions) n += IsActionOrReference(q.opcode) && !q.alwaysHidden;
+  for (const CatalogueQuestion& q : questions) n += IsActionOrReference(q.opcode);
   return n;
 }
 
@@ -60,22 +60,12 @@ CatalogueFormSet ReadFormSet(const uint8_t* package, size_t size) {
   CatalogueFormSet set;
   int formSets = 0;
   CatalogueForm* form = nullptr;
-  // Open scopes: the opcode that opened each, and whether it hides everything inside for good.
-  struct Scope {
-    uint8_t opcode;
-    bool hidesForGood;
-  };
-  std::vector<Scope> scopes;
-  uint8_t previous = 0;
+  int openScopes = 0;
   for (size_t at = 4; at < size;) {
     if (at + 2 > size) throw CataloguePackageError("opcode header past the package end");
     const uint8_t* op = package + at;
     const uint8_t length = op[1] & EFI_IFR_LENGTH_MASK;
     if (length < 2 || at + length > size) throw CataloguePackageError("opcode length out of range");
-    // A suppressif whose expression is the single opcode TRUE hides its statements always.
-    if (previous == EFI_IFR_SUPPRESS_IF_OP && op[0] == EFI_IFR_TRUE_OP) scopes.back().hidesForGood = true;
-    bool hidden = false;
-    for (const Scope& s : scopes) hidden = hidden || s.hidesForGood;
 
     switch (op[0]) {
       case EFI_IFR_FORM_SET_OP:
@@ -132,21 +122,19 @@ CatalogueFormSet ReadFormSet(const uint8_t* package, size_t size) {
           q.id = U16(op + 6);
           q.varStoreId = U16(op + 8);
           q.varOffset = U16(op + 10);
-          q.alwaysHidden = hidden;
           form->questions.push_back(q);
         }
         break;
     }
     if (op[0] == EFI_IFR_END_OP) {
-      if (scopes.empty()) throw CataloguePackageError("END without an open scope");
-      scopes.pop_back();
+      if (openScopes == 0) throw CataloguePackageError("END without an open scope");
+      --openScopes;
     } else if (op[1] & EFI_IFR_SCOPE_BIT) {
-      scopes.push_back({op[0], false});
+      ++openScopes;
     }
-    previous = op[0];
     at += length;
   }
-  if (!scopes.empty()) throw CataloguePackageError("scopes left open at the package end");
+  if (openScopes != 0) throw CataloguePackageError("scopes left open at the package end");
   if (formSets != 1) throw CataloguePackageError("expected exactly one form set");
   return set;
 }

@@ -15,7 +15,6 @@ struct CatalogueQuestion {
   uint16_t prompt = 0;
   uint16_t varStoreId = 0;
   uint16_t varOffset = 0;
-  bool alwaysHidden = false;  // inside a "suppressif TRUE": holds a flag that conditions test
 };
 
 struct CatalogueForm {
@@ -26,8 +25,8 @@ struct CatalogueForm {
   int endLabels = 0;
   std::vector<uint16_t> texts;  // every string id a text, subtitle or option shows
 
-  // Value questions (one-of, checkbox, numeric, string, date, time, ordered list) and
-  // actions and references that a user can meet.
+  // Value questions (one-of, checkbox, numeric, string, date, time, ordered list, password) and
+  // actions and references: every question opcode of the form, hidden or not.
   int ValueCount() const;
   int ActionCount() const;
 };

@@ -173,6 +173,10 @@ TEST(FormCompiler, ConditionExpressionsArePostfixAndScoped) {
       {"suppressif (1 + 2) * 3;", "0A 82  42 83 01  42 03 02  3A 02  42 03 03  3C 02  29 02"},
       {"grayoutif match(stringref(STRING_TOKEN(STR_P)), stringref(3));", "19 82  4E 84 02 00  4E 04 03 00  2A 02  29 02"},
       {"suppressif ONE and ZERO or ONES == UNDEFINED;", "0A 82  53 82  52 02  15 02  54 02  55 02  2F 02  16 02  29 02"},
+      // get(): varstore id, offset and number type of the field, without any question.
+      {"suppressif get(Cfg.U16) == 2 or get(Cfg.L[2]) <= 1 or get(Cfg.U64) != get(Cfg[5]);",
+       "0A 82  2B 87 01 00 02 00 01  42 03 02  2F 02  2B 07 01 00 26 00 01  42 03 01  34 02  16 02"
+       "  2B 07 01 00 08 00 03  2B 07 01 00 05 00 00  30 02  16 02  29 02"},
   };
   for (const OpcodeCase& c : cases) {
     SCOPED_TRACE(c.vfr);
@@ -333,6 +337,8 @@ TEST(FormCompiler, ErrorsStopWithFileAndLine) {
       {"suppressif ideqval Cfg.U32 == 1; subtitle text = STRING_TOKEN(STR_P); endif;", 1,
        "no question stores its value in this field"},
       {"suppressif questionref(Ghost) == 1; subtitle text = STRING_TOKEN(STR_P); endif;", 1, "unknown question 'Ghost'"},
+      {"suppressif get(Cfg.S) == 1; subtitle text = STRING_TOKEN(STR_P); endif;", 1, "get() reads a number of 1, 2, 4 or 8"},
+      {"suppressif get(Nope.U8) == 1; subtitle text = STRING_TOKEN(STR_P); endif;", 1, "unknown variable store 'Nope'"},
       {"suppressif ideqval 0x20 == 0x10000; subtitle text = STRING_TOKEN(STR_P); endif;", 1, "does not fit 16 bits"},
       {"checkbox varid = Cfg.U16, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), endcheckbox;", 1,
        "checkbox needs a one-byte field"},

@@ -154,6 +154,9 @@ std::string Fields(uint8_t opcode, const Reader& r) {
       return s;
     }
     case EFI_IFR_QUESTION_REF1_OP: return " qid=" + std::to_string(r.At(2, 2));
+    case EFI_IFR_GET_OP:
+      return " varstore=" + std::to_string(r.At(2, 2)) + " offset=" + std::to_string(r.At(4, 2)) +
+             " type=" + std::to_string(r.At(6, 1));
     case EFI_IFR_STRING_REF1_OP: return " string=" + std::to_string(r.At(2, 2));
     case EFI_IFR_UINT8_OP: return " " + std::to_string(r.At(2, 1));
     case EFI_IFR_UINT16_OP: return " " + std::to_string(r.At(2, 2));

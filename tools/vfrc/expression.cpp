@@ -190,6 +190,25 @@ void ExpressionParser::Atom(std::vector<IfrOpcode>& out) {
     QuestionOperand(op);
     in_.Expect(")");
     out.push_back(op);
+  } else if (AcceptWord(in_, "get")) {
+    // A stored value read straight from its variable store, for flags no question holds.
+    in_.Expect("(");
+    const StorageRef ref = layout_.ParseReference(in_);
+    in_.Expect(")");
+    uint8_t type = 0;
+    switch (ref.isArray ? 3u : ref.width) {
+      case 0:  // a raw offset: one byte
+      case 1: type = EFI_IFR_TYPE_NUM_SIZE_8; break;
+      case 2: type = EFI_IFR_TYPE_NUM_SIZE_16; break;
+      case 4: type = EFI_IFR_TYPE_NUM_SIZE_32; break;
+      case 8: type = EFI_IFR_TYPE_NUM_SIZE_64; break;
+      default: TokenStream::FailAt(at, "get() reads a number of 1, 2, 4 or 8 bytes, not '" + ref.text + "'");
+    }
+    IfrOpcode op(EFI_IFR_GET_OP);
+    op.bytes.u16(ref.store->id);
+    op.bytes.u16(ref.offset);
+    op.bytes.u8(type);
+    out.push_back(op);
   } else if (AcceptWord(in_, "stringref")) {
     IfrOpcode op(EFI_IFR_STRING_REF1_OP);
     in_.Expect("(");

@@ -727,7 +727,7 @@ class Compiler {
       auto it = table.find(f.key);
       if (it == table.end()) {
         std::string what = f.key.rfind("name:", 0) == 0 ? "unknown question '" + f.key.substr(5) + "'"
-                                                         : "no question stores its value in this field";
+                                                         : "no question stores its value in this field (get() reads it from the store)";
         TokenStream::FailAt(f.at, what);
       }
       out_.patch(f.offset, questions_[it->second].id, 2);
