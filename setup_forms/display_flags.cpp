@@ -27,8 +27,14 @@ constexpr KeptDisplayVariable kKeptDisplayVariables[] = {
 };
 constexpr UINTN kLargestKeptDisplayVariable = 4;
 
+// A variable service refuses a write whose attributes differ from the stored variable's (a
+// non-volatile one left by an older firmware or a tool): such a variable is deleted and the
+// volatile one written in its place, so the flags are what this boot seeded.
 VOID WriteVolatile(const CHAR16* name, UINTN size, VOID* data) {
-  gRT->SetVariable(const_cast<CHAR16*>(name), &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, size, data);
+  CHAR16* variable = const_cast<CHAR16*>(name);
+  if (!EFI_ERROR(gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, size, data))) return;
+  if (EFI_ERROR(gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, 0, 0, nullptr))) return;
+  gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, size, data);
 }
 
 BOOLEAN HddOptionsAskForFlag() {

@@ -169,17 +169,30 @@ TEST(DisplayFlags, SecurityMemFlagsCarryTheSpecialMode) {
 
 TEST(DisplayFlags, DisplayVariablesAreKeptOnlyAtTheirSize) {
   FormsBoot boot;
-  boot.SetVariable(u"PwDisplay", {0x01, 0x02});                       // right size: kept
-  boot.SetVariable(u"RestoreApplyDisplay", {9, 9, 9, 9, 9}, 6);       // too long: rewritten
-  boot.SetVariable(u"SecurePlatformManagementDisplay", {7}, 6);       // too short: rewritten
+  boot.SetVariable(u"MudAndSysIdsDisplay", {0x01, 0x02});            // right size, non-volatile: kept
+  boot.SetVariable(u"PwDisplay", {1, 1, 1});                         // wrong size, non-volatile: replaced
+  boot.SetVariable(u"SecurePlatformManagementDisplay", {7}, 6);      // too short, volatile: rewritten
+  boot.SetVariable(u"SetupMiscMemFlags", {5, 5, 5, 5, 5, 5});        // a non-volatile leftover: replaced
   ASSERT_EQ(boot.Start(), EFI_SUCCESS);
-  UINT32 attributes = 0;
-  EXPECT_EQ(*boot.Variable(u"PwDisplay", nullptr, &attributes), (std::vector<UINT8>{0x01, 0x02}));
-  EXPECT_EQ(attributes, 7u) << "untouched";
-  EXPECT_EQ(*boot.Variable(u"RestoreApplyDisplay"), std::vector<UINT8>(4, 0));
-  EXPECT_EQ(*boot.Variable(u"SecurePlatformManagementDisplay", nullptr, &attributes), std::vector<UINT8>(3, 0));
-  EXPECT_EQ(attributes, 6u);
-  EXPECT_EQ(*boot.Variable(u"MudAndSysIdsDisplay"), std::vector<UINT8>(2, 0)) << "created when missing";
+  struct Expected {
+    const char16_t* name;
+    std::vector<UINT8> data;
+    UINT32 attributes;
+  } expected[] = {
+      {u"MudAndSysIdsDisplay", {0x01, 0x02}, 7},
+      {u"PwDisplay", {0, 0}, 6},
+      {u"SecurePlatformManagementDisplay", {0, 0, 0}, 6},
+      {u"RestoreApplyDisplay", {0, 0, 0, 0}, 6},  // created when missing
+      {u"SetupMiscMemFlags", std::vector<UINT8>(6, 0), 6},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::u16string(e.name).size());
+    UINT32 attributes = 0;
+    const std::optional<std::vector<UINT8>> data = boot.Variable(e.name, nullptr, &attributes);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(*data, e.data);
+    EXPECT_EQ(attributes, e.attributes);
+  }
 }
 
 }  // namespace
