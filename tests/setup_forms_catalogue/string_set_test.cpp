@@ -29,6 +29,18 @@ TEST_F(CatalogueTest, EveryStringHasEnglishTextWithoutGaps) {
   }
 }
 
+// Every translation holds ids 1..1281; the ids after them are English only.
+TEST_F(CatalogueTest, TranslationsEndAtTheLastTranslatedIdAndEnglishGoesOn) {
+  constexpr uint16_t kLastTranslated = 1281;
+  EXPECT_GT(Languages().front().strings.size(), kLastTranslated);
+  for (size_t i = 1; i < Languages().size(); ++i) {
+    const CatalogueLanguage& language = Languages()[i];
+    SCOPED_TRACE(language.code);
+    EXPECT_EQ(language.strings.size(), kLastTranslated);
+    EXPECT_EQ(language.strings.rbegin()->first, kLastTranslated);
+  }
+}
+
 TEST_F(CatalogueTest, TextsLookedUpByNumberHaveTheirIdsAndEnglishText) {
   struct Case {
     uint16_t id;
