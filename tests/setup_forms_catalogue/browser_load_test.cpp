@@ -12,8 +12,11 @@
 #include "hii/mMainForms.h"
 #include "hii/mSecurityForms.h"
 #include "hii/mSetupFormsStrings.h"
+#include "hii/mSetupFormsStrings_ids.h"
 #include "hii/mUefiDriversForms.h"
 #include "lib/globals.h"
+#include "lib/hii.h"
+#include "platform/host/collation/unicode_collation.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/platform.h"
 #include "setup_ui/core/storage.h"
@@ -45,6 +48,7 @@ class BrowserLoadTest : public ::testing::Test {
     platform = std::make_unique<host::Platform>();
     VelkLibInit(platform->FirmwareImageHandle(), platform->SystemTable());
     host::InstallHiiServices(*platform);
+    host::InstallUnicodeCollation(*platform);  // conditions that match strings
     UiReleaseStorage();
     VOID* interface = nullptr;
     ASSERT_EQ(gBS->LocateProtocol(&EFI_HII_DATABASE_PROTOCOL_GUID, nullptr, &interface), EFI_SUCCESS);
@@ -144,6 +148,66 @@ TEST_F(BrowserLoadTest, EveryFormLaysOutOnTheTextConsole) {
   page.assign(mainPage->TextPage, mainPage->TextLineCount * UI_FORM_TEXT_WIDTH);
   mTextMode = FALSE;
   EXPECT_NE(page.find(u"Set Machine Unique Data"), std::u16string::npos);
+}
+
+// The text page of a form of the Main form set, laid out again, one string per line.
+std::vector<std::u16string> MainFormLines(UINT16 formId) {
+  UI_FORM* form = UiFindForm(UiFindFormSet(&MAIN_FORMSET_GUID), formId);
+  if (form == nullptr) return {};
+  mTextMode = TRUE;
+  const EFI_STATUS status = UiLayoutForm(form);
+  mTextMode = FALSE;
+  if (EFI_ERROR(status)) return {};
+  std::vector<std::u16string> lines;
+  for (UINT32 i = 0; i < form->TextLineCount; ++i) {
+    std::u16string line(form->TextPage + i * UI_FORM_TEXT_WIDTH, UI_FORM_TEXT_WIDTH);
+    line.erase(line.find_last_not_of(u' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The line that starts with Prompt; empty when there is none.
+std::u16string LineStarting(const std::vector<std::u16string>& lines, const std::u16string& prompt) {
+  for (const std::u16string& line : lines)
+    if (line.rfind(prompt, 0) == 0) return line;
+  return u"";
+}
+
+// Run-time rows of the system-information forms: a memory slot is one row (locator, then
+// contents) shown only once a record fills it, a version that another component fills shows only
+// once filled, and the second half of a split number stands in the value column.
+TEST_F(BrowserLoadTest, SystemInformationShowsOnlyTheRowsThatHoldAValue) {
+  PublishAll();
+  ASSERT_EQ(UiLoadFormSets(), EFI_SUCCESS);
+  EFI_HII_HANDLE main = UiFindFormSet(&MAIN_FORMSET_GUID)->HiiHandle;
+  const std::vector<std::u16string> before = MainFormLines(3);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(LineStarting(before, u"Thunderbolt"), u"");
+
+  ASSERT_NE(HiiSetString(main, STR_MAIN_SLOT_2_LOCATOR_VALUE, u"DIMM B", nullptr), 0);
+  ASSERT_NE(HiiSetString(main, STR_MAIN_SLOT_2_CONTENTS_VALUE, u"8 GB Velk", nullptr), 0);
+  ASSERT_NE(HiiSetString(main, STR_MAIN_THUNDERBOLT_FIRMWARE_VERSION_VALUE, u"TB 42", nullptr), 0);
+  const std::vector<std::u16string> after = MainFormLines(3);
+  EXPECT_EQ(after.size(), before.size() + 2);
+  const std::u16string slot = LineStarting(after, u"DIMM B");
+  ASSERT_GE(slot.size(), 44u);
+  EXPECT_EQ(slot.substr(44), u"8 GB Velk");
+  const std::u16string thunderbolt = LineStarting(after, u"Thunderbolt");
+  ASSERT_GE(thunderbolt.size(), 44u);
+  EXPECT_EQ(thunderbolt.substr(44), u"TB 42");
+
+  const size_t infoLines = MainFormLines(2).size();
+  ASSERT_NE(HiiSetString(main, STR_MAIN_ASSET_TRACKING_NUMBER_CONTINUED, u"second half", nullptr), 0);
+  const std::vector<std::u16string> info = MainFormLines(2);
+  ASSERT_EQ(info.size(), infoLines + 1);
+  bool found = false;
+  for (const std::u16string& line : info)
+    if (line.find(u"second half") != std::u16string::npos) {
+      found = true;
+      EXPECT_EQ(line.find(u"second half"), 44u) << "in the value column";
+    }
+  EXPECT_TRUE(found);
 }
 
 // A failed allocation anywhere in loading and laying out the catalogue crashes nothing, and
