@@ -37,6 +37,7 @@ enum SETUP_ACTION_QUESTION : EFI_QUESTION_ID {
 
 // ---- String ids of the strings-only package list ---------------------------------------
 enum SETUP_ACTION_STRING : EFI_STRING_ID {
+  StrSaveCustomDefaults = 31,
   StrEmpty = 156,
   StrOk = 304,
   StrCurrentSetting = 799,
@@ -75,6 +76,9 @@ enum SETUP_ACTION_STRING : EFI_STRING_ID {
   StrPolicyNumber = 1252,
   StrPolicyUpperCase = 1253,
   StrPolicyLowerCase = 1254,
+  StrCustomDefaultsSaved = 1293,
+  StrCustomDefaultsNotSaved = 1294,
+  StrInvalidSmbiosUuid = 1295,
 };
 
 // ---- Handler table ----------------------------------------------------------------------

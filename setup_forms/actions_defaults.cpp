@@ -121,6 +121,8 @@ class StoreCollection {
 EFI_STATUS EFIAPI SaveCustomDefaultsHandler(SETUP_CALLBACK_ARGS* Args) {
   static constexpr EFI_QUESTION_ID kIds[] = {QuestionSaveCustomDefaults};
   if (!IsOwnQuestion(Args, kIds)) return EFI_INVALID_PARAMETER;
+  // The user is told whether every store the browser holds was saved.
+  bool allSaved = true;
   {
     StoreCollection stores;
     PoolPtr<EFI_HII_HANDLE> handles(HiiGetHiiHandles(nullptr));
@@ -129,13 +131,19 @@ EFI_STATUS EFIAPI SaveCustomDefaultsHandler(SETUP_CALLBACK_ARGS* Args) {
       const StoreRecord& store = stores[i];
       if (store.Size == 0) continue;
       PoolPtr<UINT8> buffer(static_cast<UINT8*>(AllocateZeroPool(store.Size)));
-      if (!buffer || !HiiGetBrowserData(&store.Guid, store.Name, store.Size, buffer.Get())) continue;
+      if (!buffer) {
+        allSaved = false;
+        continue;
+      }
+      if (!HiiGetBrowserData(&store.Guid, store.Name, store.Size, buffer.Get())) continue;
       PoolPtr<CHAR16> name(CatSPrint(nullptr, u"%s%s", store.Name, CUSTOM_DEFAULTS_SUFFIX));
-      if (name)
-        gRT->SetVariable(name.Get(), &store.Guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, store.Size, buffer.Get());
+      if (!name || EFI_ERROR(gRT->SetVariable(name.Get(), &store.Guid, EFI_VARIABLE_BOOTSERVICE_ACCESS, store.Size,
+                                              buffer.Get())))
+        allSaved = false;
     }
   }
   CallSettingsService(&SETTINGS_SERVICE_PROTOCOL::CustomDefaultsSaved, nullptr, 0);
+  ShowSetupMessage(StrSaveCustomDefaults, allSaved ? StrCustomDefaultsSaved : StrCustomDefaultsNotSaved);
   return EFI_SUCCESS;
 }
 

@@ -152,9 +152,15 @@ EFI_STATUS EFIAPI SmbiosUuidHandler(SETUP_CALLBACK_ARGS* Args) {
       text[2 * i + 1] = kHex[uuid[i] & 0xF];
     }
   }
+  CHAR16 shown[kUuidFieldLength];
+  CopyMem(shown, text, sizeof(shown));
   EFI_STATUS status = EditTextField(text, kUuidFieldLength, StrSmbiosUuid, TRUE);
   if (EFI_ERROR(status)) return status;
-  if (!ParseUuidText(text, uuid)) return EFI_INVALID_PARAMETER;
+  if (!ParseUuidText(text, uuid)) {
+    // Typed text that is refused is told; leaving the editor without typing says nothing.
+    if (CompareMem(shown, text, sizeof(shown)) != 0) ShowSetupMessage(StrSmbiosUuid, StrInvalidSmbiosUuid);
+    return EFI_INVALID_PARAMETER;
+  }
   return HiiSetBrowserData(&FACTORY_DATA_GUID, u"E83D2AA9", sizeof(uuid), uuid, nullptr) ? EFI_SUCCESS
                                                                                            : EFI_NOT_FOUND;
 }

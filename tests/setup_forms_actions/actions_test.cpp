@@ -36,6 +36,10 @@ TEST_F(DefaultsAndExitTest, SaveCustomDefaultsCopiesEveryBrowserStoreOnce) {
   EXPECT_EQ(SetVariableCalls() - before, 2u);  // the shared VELK_TAGS store is written once
   EXPECT_EQ(SettingsCalls(), std::vector<SettingsCall>{SettingsCall::CustomDefaultsSaved});
   EXPECT_FALSE(ResetHappened());
+  // The user is told that the defaults were saved.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].title, Text(StrSaveCustomDefaults));
+  EXPECT_EQ(Messages()[0].lines, std::vector<std::u16string>{Text(StrCustomDefaultsSaved)});
 }
 
 TEST_F(DefaultsAndExitTest, ApplyDefaultsCallTheServiceThenResetCold) {

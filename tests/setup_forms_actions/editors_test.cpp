@@ -121,6 +121,12 @@ TEST_F(EditorsTest, UuidEditorTakesExactlySixteenMeaningfulBytes) {
     EXPECT_EQ(Press(QuestionSmbiosUuid), c.status) << std::string(c.typed.begin(), c.typed.end());
     EXPECT_EQ(BrowserStore(FACTORY_DATA_GUID, u"E83D2AA9"), initial);
   }
+  // Each refusal was told.
+  ASSERT_EQ(Messages().size(), std::size(cases));
+  for (const ShownDialog& message : Messages()) {
+    EXPECT_EQ(message.title, Text(StrSmbiosUuid));
+    EXPECT_EQ(message.lines, std::vector<std::u16string>{Text(StrInvalidSmbiosUuid)});
+  }
   EXPECT_EQ(Inputs().at(0).lines.at(2), Text(StrCurrentSetting) + u" 0123456789ABCDEF1032547698BADCFE");
   EXPECT_EQ(Inputs().at(0).maxLength, 32);
 
@@ -136,6 +142,7 @@ TEST_F(EditorsTest, AnUnsetUuidShowsNoValue) {
   TypeNothing();
   EXPECT_EQ(Press(QuestionSmbiosUuid), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Inputs().at(0).lines.at(2), Text(StrCurrentSetting) + u" ");
+  EXPECT_TRUE(Messages().empty()) << "nothing typed, nothing to tell";
 }
 
 TEST_F(EditorsTest, MissingStoreOrDialogIsNotFound) {

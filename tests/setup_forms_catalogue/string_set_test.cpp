@@ -86,6 +86,11 @@ TEST_F(CatalogueTest, TextsLookedUpByNumberHaveTheirIdsAndEnglishText) {
       {1252, u"At least one number is required in Administrator and User passwords"},
       {1253, u"At least one upper case character is required in Administrator and User passwords"},
       {1254, u"At least one lower case character is required in Administrator and User passwords"},
+      // The actions' own messages, after the translated range.
+      {31, u"Save Custom Defaults"},
+      {1293, u"Your current settings have been saved as custom defaults."},
+      {1294, u"Custom defaults could not be saved."},
+      {1295, u"Invalid SMBIOS UUID - enter 32 hexadecimal digits, neither all 0 nor all F"},
   };
   for (const Case& c : cases) EXPECT_EQ(English(c.id), c.text) << "string " << c.id;
 }
