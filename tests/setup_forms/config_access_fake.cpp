@@ -1,6 +1,6 @@
 // The configuration access the start-up installs, as a recorder: the start-up tests only
 // need to see that these three functions are the ones in every context.
-#include "setup_forms/config_access.h"
+#include "setup_forms/actions/config_access.h"
 
 EFI_STATUS EFIAPI SetupFormsExtractConfig(const EFI_HII_CONFIG_ACCESS_PROTOCOL*, const CHAR16*, EFI_STRING* Progress,
                                           EFI_STRING* Results) {

@@ -1,0 +1,30 @@
+// The question handlers in the order they are registered with the callback registry.
+#include "setup_forms/actions/actions.h"
+
+const SETUP_ACTION_ROW mSetupActionRows[SETUP_ACTION_ROW_COUNT] = {
+    {QuestionSystemDiagnostics, SystemDiagnosticsHandler},
+    {QuestionLocalMediaUpdate, LocalMediaUpdateHandler},
+    {QuestionSaveCustomDefaults, SaveCustomDefaultsHandler},
+    {QuestionApplyCustomDefaults, ApplyCustomDefaultsHandler},
+    {QuestionApplyFactoryDefaults, ApplyFactoryDefaultsHandler},
+    {QuestionRestoreSecurity, RestoreSecurityHandler},
+    {QuestionRestoreSecurityYes, RestoreSecurityHandler},
+    {QuestionIgnoreChangesAndExit, IgnoreChangesAndExitHandler},
+    {QuestionSaveChangesAndExit, SaveChangesAndExitHandler},
+    {QuestionAssetTag, SystemTagsHandler},
+    {QuestionOwnershipTag, SystemTagsHandler},
+    {QuestionCreateAdminPassword, CreatePasswordHandler},
+    {QuestionCreatePowerOnPassword, CreatePasswordHandler},
+    {QuestionChangeAdminPassword, ChangePasswordHandler},
+    {QuestionChangePowerOnPassword, ChangePasswordHandler},
+    {QuestionOptionRomExit, OptionRomExitHandler},
+    {QuestionFastBoot, FastBootHandler},
+    {QuestionFeatureByte, FeatureByteHandler},
+    {QuestionBuildId, BuildIdHandler},
+    {QuestionSerialNumber, MachineDataHandler},
+    {QuestionSkuNumber, MachineDataHandler},
+    {QuestionProductFamily, MachineDataHandler},
+    {QuestionBoardCtNumber, MachineDataHandler},
+    {QuestionProductName, MachineDataHandler},
+    {QuestionSmbiosUuid, SmbiosUuidHandler},
+};
