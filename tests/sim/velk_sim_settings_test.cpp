@@ -82,9 +82,10 @@ TEST_F(VelkSimSettings, ANewStateHoldsEverySetupStoreAtItsDefaultsButThePerBootF
 }
 
 TEST_F(VelkSimSettings, CustomDefaultsSavedInOneBootAreAppliedInALaterOne) {
-  // Toggle Fast Boot in the browser, save that as custom defaults, leave without saving.
+  // Toggle Fast Boot in the browser, save that as custom defaults (the message that says so is
+  // closed with OK), leave without saving.
   RunResult r = Setup("Right Down Enter Down Down Enter Esc Right Right Up Up Up Up Enter wait 1s Enter wait 1s "
-                      "Esc Esc Up Enter");
+                      "Enter wait 1s Esc Esc Up Enter");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<UINT8> defaults = DefaultImage(u"VELK_BootOptions");
   EXPECT_EQ(Bytes("VELK_BootOptions"), defaults) << "the change itself was not saved";
