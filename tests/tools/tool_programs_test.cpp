@@ -95,7 +95,8 @@ TEST(ToolPrograms, DumpShowsOpcodesWithScopes) {
   for (const char* line : {"FORM_SET guid=12345678-1234-5678-9ABC-DEF001020304", "  GUID guid=0F0B1735-87A0-4193-B266-538C38AF48CE class=193",
                            "    ONE_OF prompt=", "      SUPPRESS_IF {", "        EQ_ID_VAL qid=1 value=0",
                            "      EQ_ID_VAL_LIST qid=256 values=1,2,3 {", "DEFAULT store=0 type=6 value=2024/2/29",
-                           "REF prompt=9 help=10 qid=512 varstore=0 offset=0xFFFF qflags=0x4 form=5 question=34"}) {
+                           "REF prompt=9 help=10 qid=512 varstore=0 offset=0xFFFF qflags=0x4 form=5 question=34",
+                           "GET varstore=3 offset=3 type=0"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   EXPECT_EQ(text.find("left open"), std::string::npos);
@@ -108,7 +109,7 @@ namespace {
 bool IsExpressionOpcode(uint8_t op) {
   return (op >= EFI_IFR_EQ_ID_VAL_OP && op <= EFI_IFR_NOT_OP) || op == EFI_IFR_MATCH_OP ||
          (op >= EFI_IFR_EQUAL_OP && op <= EFI_IFR_MODULO_OP) || (op >= EFI_IFR_QUESTION_REF1_OP && op <= EFI_IFR_FALSE_OP) ||
-         op == EFI_IFR_STRING_REF1_OP || (op >= EFI_IFR_ZERO_OP && op <= EFI_IFR_UNDEFINED_OP);
+         op == EFI_IFR_STRING_REF1_OP || op == EFI_IFR_GET_OP || (op >= EFI_IFR_ZERO_OP && op <= EFI_IFR_UNDEFINED_OP);
 }
 
 }  // namespace
@@ -141,7 +142,7 @@ TEST(ToolPrograms, ConditionCaptureTakesExactlyTheExpression) {
     EXPECT_FALSE(IsExpressionOpcode(p[after])) << "expression continues after its capture at " << after;
   }
   EXPECT_EQ(depth, 0);
-  EXPECT_EQ(conditions, 5);
+  EXPECT_EQ(conditions, 6);
 }
 
 TEST(ToolPrograms, DumpShowsStringsOfEveryLanguage) {
