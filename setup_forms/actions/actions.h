@@ -98,7 +98,7 @@ template <UINTN N> bool IsOwnQuestion(const SETUP_CALLBACK_ARGS* Args, const EFI
   return false;
 }
 
-// Handlers (actions_*.cpp, passwords*.cpp).
+// Handlers (actions/*.cpp, passwords/*.cpp).
 EFI_STATUS EFIAPI SystemDiagnosticsHandler(SETUP_CALLBACK_ARGS* Args);
 EFI_STATUS EFIAPI LocalMediaUpdateHandler(SETUP_CALLBACK_ARGS* Args);
 EFI_STATUS EFIAPI SaveCustomDefaultsHandler(SETUP_CALLBACK_ARGS* Args);
