@@ -27,16 +27,6 @@ constexpr KeptDisplayVariable kKeptDisplayVariables[] = {
 };
 constexpr UINTN kLargestKeptDisplayVariable = 4;
 
-// A variable service refuses a write whose attributes differ from the stored variable's (a
-// non-volatile one left by an older firmware or a tool): such a variable is deleted and the
-// volatile one written in its place, so the flags are what this boot seeded.
-VOID WriteVolatile(const CHAR16* name, UINTN size, VOID* data) {
-  CHAR16* variable = const_cast<CHAR16*>(name);
-  if (!EFI_ERROR(gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, size, data))) return;
-  if (EFI_ERROR(gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, 0, 0, nullptr))) return;
-  gRT->SetVariable(variable, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, size, data);
-}
-
 BOOLEAN HddOptionsAskForFlag() {
   UINT8* hddOptions = nullptr;
   UINTN size = 0;
@@ -49,18 +39,25 @@ BOOLEAN HddOptionsAskForFlag() {
 
 }  // namespace
 
+VOID SetSetupVolatileVariable(const CHAR16* Name, UINTN Size, VOID* Data) {
+  CHAR16* name = const_cast<CHAR16*>(Name);
+  if (!EFI_ERROR(gRT->SetVariable(name, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, Size, Data))) return;
+  if (EFI_ERROR(gRT->SetVariable(name, &PLATFORM_VARIABLE_GUID, 0, 0, nullptr))) return;
+  gRT->SetVariable(name, &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES, Size, Data);
+}
+
 VOID SeedDisplayFlags() {
   UINT8 miscMemFlags[SETUP_MISC_MEM_FLAGS_SIZE] = {};
-  WriteVolatile(u"SetupMiscMemFlags", sizeof(miscMemFlags), miscMemFlags);
+  SetSetupVolatileVariable(u"SetupMiscMemFlags", sizeof(miscMemFlags), miscMemFlags);
 
   UINT8 memFlags[SETUP_MEM_FLAGS_SIZE] = {};
   if (HddOptionsAskForFlag()) memFlags[kSetupMemHddByte] = 1;
-  WriteVolatile(u"SetupMemFlags", sizeof(memFlags), memFlags);
+  SetSetupVolatileVariable(u"SetupMemFlags", sizeof(memFlags), memFlags);
 
   UINT8 securityFlags[SECURITY_MEM_FLAGS_SIZE] = {};
   securityFlags[kSecuritySpecialModeByte] = PlatformInSpecialMode() ? 1 : 0;
   securityFlags[kSecurityAlwaysSetByte] = 1;
-  WriteVolatile(u"SecurityMemFlags", sizeof(securityFlags), securityFlags);
+  SetSetupVolatileVariable(u"SecurityMemFlags", sizeof(securityFlags), securityFlags);
 
   for (const KeptDisplayVariable& variable : kKeptDisplayVariables) {
     UINT8 buffer[kLargestKeptDisplayVariable] = {};
@@ -70,6 +67,6 @@ VOID SeedDisplayFlags() {
                                          &size, buffer);
     if (!EFI_ERROR(status) && size == variable.size) continue;
     ZeroMem(buffer, sizeof(buffer));
-    WriteVolatile(variable.name, variable.size, buffer);
+    SetSetupVolatileVariable(variable.name, variable.size, buffer);
   }
 }

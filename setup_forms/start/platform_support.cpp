@@ -55,8 +55,7 @@ UINT8 AndroidSupportFlag(const PLATFORM_INFO_RECORD& info) {
 }
 
 VOID WriteSupportVariable(VOID* image) {
-  gRT->SetVariable(const_cast<CHAR16*>(u"PlatformSupport"), &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES,
-                   PLATFORM_SUPPORT_SIZE, image);
+  SetSetupVolatileVariable(u"PlatformSupport", PLATFORM_SUPPORT_SIZE, image);
 }
 
 }  // namespace

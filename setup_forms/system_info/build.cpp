@@ -52,8 +52,7 @@ BOOLEAN ReadExactVariable(const CHAR16* name, const EFI_GUID* guid, VOID* buffer
 VOID WriteCpuFlags(const SYSINFO_WALK& walk) {
   UINT8 flags[kCpuFlagsSize] = {};
   for (UINTN i = 0; i < walk.ProcessorCount; ++i) flags[i] = 1;
-  gRT->SetVariable(const_cast<CHAR16*>(u"VelkCpuFlags"), &PLATFORM_VARIABLE_GUID, SETUP_VOLATILE_ATTRIBUTES,
-                   sizeof(flags), flags);
+  SetSetupVolatileVariable(u"VelkCpuFlags", sizeof(flags), flags);
 }
 
 // Key 15: the feature byte text, split over keys 15..19 when long. Returns the piece count

@@ -167,13 +167,19 @@ TEST(DisplayFlags, SecurityMemFlagsCarryTheSpecialMode) {
   }
 }
 
-TEST(DisplayFlags, DisplayVariablesAreKeptOnlyAtTheirSize) {
+TEST(DisplayFlags, DisplayVariablesAreKeptOnlyAtTheirSizeAndLeftoversAreReplaced) {
   FormsBoot boot;
   boot.SetVariable(u"MudAndSysIdsDisplay", {0x01, 0x02});            // right size, non-volatile: kept
   boot.SetVariable(u"PwDisplay", {1, 1, 1});                         // wrong size, non-volatile: replaced
   boot.SetVariable(u"SecurePlatformManagementDisplay", {7}, 6);      // too short, volatile: rewritten
   boot.SetVariable(u"SetupMiscMemFlags", {5, 5, 5, 5, 5, 5});        // a non-volatile leftover: replaced
+  boot.SetVariable(u"PlatformSupport", std::vector<UINT8>(39, 0xEE));  // likewise
   ASSERT_EQ(boot.Start(), EFI_SUCCESS);
+  UINT32 supportAttributes = 0;
+  const std::optional<std::vector<UINT8>> support = boot.Variable(u"PlatformSupport", nullptr, &supportAttributes);
+  ASSERT_TRUE(support.has_value());
+  EXPECT_NE(*support, std::vector<UINT8>(39, 0xEE));
+  EXPECT_EQ(supportAttributes, 6u);
   struct Expected {
     const char16_t* name;
     std::vector<UINT8> data;
