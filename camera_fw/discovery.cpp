@@ -48,12 +48,16 @@ BOOLEAN SamePosition(const BUS_POSITION& A, const BUS_POSITION& B) {
          A.Port == B.Port;
 }
 
-BOOLEAN AlreadyRecorded(const EFI_DEVICE_PATH_PROTOCOL* Path) {
+// A second handle of a device already counted: same position and same ids. Two devices that
+// share the first USB node (behind one root port) are both kept.
+BOOLEAN AlreadyRecorded(const EFI_DEVICE_PATH_PROTOCOL* Path, const EFI_USB_DEVICE_DESCRIPTOR& Descriptor) {
   const BUS_POSITION position = PositionOf(Path);
   for (LIST_ENTRY* link = GetFirstNode(&mCameraDevices); !IsNull(&mCameraDevices, link);
        link = GetNextNode(&mCameraDevices, link)) {
     const CAMERA_DEVICE_RECORD* record = ContainerOf(link, &CAMERA_DEVICE_RECORD::Link);
-    if (SamePosition(PositionOf(record->DevicePath), position)) return TRUE;
+    if (SamePosition(PositionOf(record->DevicePath), position) && record->IdVendor == Descriptor.IdVendor &&
+        record->IdProduct == Descriptor.IdProduct)
+      return TRUE;
   }
   return FALSE;
 }
@@ -114,7 +118,7 @@ VOID CameraDiscover() {
       EFI_USB_DEVICE_DESCRIPTOR descriptor;
       if (!UsbIsVideoCamera(usbIo, &descriptor)) continue;
       EFI_DEVICE_PATH_PROTOCOL* path = DevicePathFromHandle(handles[i]);
-      if (path == nullptr || AlreadyRecorded(path)) continue;
+      if (path == nullptr || AlreadyRecorded(path, descriptor)) continue;
       const UINT8 location = BuiltInLocation(path);
       if (location == 0) continue;
       RecordDevice(descriptor, path);

@@ -58,7 +58,16 @@ EFI_STATUS ReadImageInfo(EFI_FIRMWARE_MANAGEMENT_PROTOCOL* Fmp, UINT8* Buffer) {
   return status;
 }
 
-EFI_STATUS FindInstance(UINT8* InfoBuffer) {
+BOOLEAN AlreadyTaken(EFI_HANDLE Handle) {
+  for (UINTN i = 0; i < mRealtekFmpCount; ++i)
+    if (mRealtekFmpHandles[i] == Handle) return TRUE;
+  return FALSE;
+}
+
+// The next instance of the family's image type that no earlier record of this run took: with
+// two cameras of the family, each takes its own.
+EFI_STATUS FindInstance(UINT8* InfoBuffer, EFI_FIRMWARE_MANAGEMENT_PROTOCOL** Instance) {
+  if (mRealtekFmpCount >= CAMERA_MAX_CAMERAS) return EFI_UNSUPPORTED;
   UINTN count = 0;
   EFI_HANDLE* handles = nullptr;
   if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID, nullptr, &count, &handles)))
@@ -66,14 +75,16 @@ EFI_STATUS FindInstance(UINT8* InfoBuffer) {
   EFI_STATUS status = EFI_UNSUPPORTED;
   for (UINTN i = 0; i < count; ++i) {
     EFI_FIRMWARE_MANAGEMENT_PROTOCOL* fmp = nullptr;
+    if (AlreadyTaken(handles[i])) continue;
     if (EFI_ERROR(gBS->HandleProtocol(handles[i], &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID,
                                       reinterpret_cast<VOID**>(&fmp))) ||
         EFI_ERROR(ReadImageInfo(fmp, InfoBuffer)))
       continue;
     const auto* descriptor = reinterpret_cast<const EFI_FIRMWARE_IMAGE_DESCRIPTOR*>(InfoBuffer);
     if (descriptor->ImageTypeId == REALTEK_IMAGE1_GUID) {
-      mRealtekFmpHandle = handles[i];
-      mRealtekFmp = fmp;
+      mRealtekFmpHandles[mRealtekFmpCount] = handles[i];
+      mRealtekFmps[mRealtekFmpCount++] = fmp;
+      *Instance = fmp;
       status = EFI_SUCCESS;
       break;
     }
@@ -94,15 +105,14 @@ EFI_STATUS CameraUpdateRealtek(const CAMERA_UPDATE_RECORD* Record, ByteSpan Payl
 
   PoolPtr<UINT8> info(static_cast<UINT8*>(AllocateZeroPool(kImageInfoBufferSize)));
   if (!info) return EFI_OUT_OF_RESOURCES;
-  if (mRealtekFmp == nullptr) {
-    const EFI_STATUS status = FindInstance(info.Get());
-    if (EFI_ERROR(status)) return status;
-  }
+  EFI_FIRMWARE_MANAGEMENT_PROTOCOL* fmp = nullptr;
+  EFI_STATUS status = FindInstance(info.Get(), &fmp);
+  if (EFI_ERROR(status)) return status;
   UINT32 updatable = 0;
-  EFI_STATUS status = mRealtekFmp->CheckImage(mRealtekFmp, kImageIndex, Payload.Data(), Payload.Size(), &updatable);
+  status = fmp->CheckImage(fmp, kImageIndex, Payload.Data(), Payload.Size(), &updatable);
   if (EFI_ERROR(status) || (updatable & IMAGE_UPDATABLE_INVALID) != 0) return EFI_UNSUPPORTED;
 
-  status = ReadImageInfo(mRealtekFmp, info.Get());
+  status = ReadImageInfo(fmp, info.Get());
   if (EFI_ERROR(status)) return status;
   const UINT32 current = reinterpret_cast<const EFI_FIRMWARE_IMAGE_DESCRIPTOR*>(info.Get())->Version;
   CameraVersionText(current, mCurrentVersionText, ARRAY_SIZE(mCurrentVersionText));
@@ -113,7 +123,7 @@ EFI_STATUS CameraUpdateRealtek(const CAMERA_UPDATE_RECORD* Record, ByteSpan Payl
   } else {
     CameraKeepImageCopy(&REALTEK_IMAGE1_GUID, Payload.Data(), Payload.Size());
     CHAR16* abortReason = nullptr;
-    status = mRealtekFmp->SetImage(mRealtekFmp, kImageIndex, Payload.Data(), Payload.Size(), nullptr,
+    status = fmp->SetImage(fmp, kImageIndex, Payload.Data(), Payload.Size(), nullptr,
                                    CameraFmpProgress, &abortReason);
     FreePool(abortReason);
     gBS->Stall(150 * 1000);
@@ -124,8 +134,10 @@ EFI_STATUS CameraUpdateRealtek(const CAMERA_UPDATE_RECORD* Record, ByteSpan Payl
 }
 
 VOID CameraReleaseRealtekDriver() {
-  if (mRealtekFmpHandle != nullptr)
-    gBS->UninstallProtocolInterface(mRealtekFmpHandle, &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID, mRealtekFmp);
-  mRealtekFmpHandle = nullptr;
-  mRealtekFmp = nullptr;
+  for (UINTN i = 0; i < mRealtekFmpCount; ++i) {
+    gBS->UninstallProtocolInterface(mRealtekFmpHandles[i], &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID, mRealtekFmps[i]);
+    mRealtekFmpHandles[i] = nullptr;
+    mRealtekFmps[i] = nullptr;
+  }
+  mRealtekFmpCount = 0;
 }

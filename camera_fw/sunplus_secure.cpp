@@ -49,15 +49,16 @@ EFI_STATUS ProgramBank(const SUNPLUS_DEVICE& Device, CHAR8 DeviceClass, const BA
   if (base == 0 || base % SUNPLUS_SECTOR_SIZE != 0) return EFI_VOLUME_CORRUPTED;
   if (Size > Layout.Size) return EFI_BAD_BUFFER_SIZE;
 
-  UINT16 chunk = 0;
-  EFI_STATUS status = SunplusEnterProgramming(Device, DeviceClass, Body, Size, &chunk);
+  SUNPLUS_TARGET target;
+  EFI_STATUS status = SunplusEnterProgramming(Device, DeviceClass, Body, base, Size, &target);
   if (EFI_ERROR(status)) return status;
+  const UINT16 chunk = target.Chunk;
   UINT8 digest[SHA256_DIGEST_SIZE];
   SunplusBodyDigest(ByteSpan(Body, Size), digest);
   status = SunplusSetCurrent(Device, kSelectorDigest, digest, sizeof(digest));
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kHandshakeRegister, 1);
   if (!EFI_ERROR(status)) status = SunplusEraseRange(Device, base, Size);
-  if (!EFI_ERROR(status)) status = SunplusWriteRange(Device, base, Body, 0, Size, chunk);
+  if (!EFI_ERROR(status)) status = SunplusWriteRange(Device, base, Body, 0, Size, Size, chunk);
   if (!EFI_ERROR(status)) status = SunplusVerifyRange(Device, base, Body, 0, Size, chunk);
   if (EFI_ERROR(status)) return status;
   status = SunplusWriteRegister(Device, kHandshakeRegister, 0);
@@ -75,8 +76,13 @@ EFI_STATUS SunplusProgramSigned(const SUNPLUS_DEVICE& Device, CHAR8 DeviceClass,
   EFI_STATUS status = SunplusVerifyTrailer(image);
   if (EFI_ERROR(status)) return status;
 
+  // The layout is read with whole chunks: every request moves its control's length.
+  UINT16 chunk = 0;
+  status = SunplusChunkSize(Device, &chunk);
+  if (EFI_ERROR(status)) return status;
+  if (chunk == 0) return EFI_DEVICE_ERROR;
   BANK_LAYOUT layout;
-  status = SunplusFlashRead(Device, 0, &layout, sizeof(layout));
+  status = SunplusReadBytes(Device, 0, &layout, sizeof(layout), chunk);
   if (EFI_ERROR(status)) return status;
   const UINTN bodySize = Size - SUNPLUS_TRAILER_SIZE;
   const UINTN programSize = IsBanked(layout) ? bodySize : bodySize + SUNPLUS_PLAIN_TRAILER_SIZE;

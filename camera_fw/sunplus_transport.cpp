@@ -66,10 +66,12 @@ EFI_STATUS SunplusFlashRead(const SUNPLUS_DEVICE& Device, UINT32 Address, VOID* 
 EFI_STATUS SunplusFlashWrite(const SUNPLUS_DEVICE& Device, UINT32 Address, const VOID* Data, UINT16 Length) {
   UINT8 address[4];
   LittleEndian32(Address, address);
-  EFI_STATUS status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_ADDRESS, address, sizeof(address));
-  if (EFI_ERROR(status)) return status;
-  status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_DATA, Data, Length);
-  if (EFI_ERROR(status)) status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_DATA, Data, Length);
+  // The address and the data are one write: a failure of either sends both again, once.
+  EFI_STATUS status = EFI_DEVICE_ERROR;
+  for (UINTN attempt = 0; attempt < 2 && EFI_ERROR(status); ++attempt) {
+    status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_ADDRESS, address, sizeof(address));
+    if (!EFI_ERROR(status)) status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_DATA, Data, Length);
+  }
   return status;
 }
 

@@ -34,7 +34,7 @@ EFI_STATUS SunplusReadRegister(const SUNPLUS_DEVICE& Device, UINT16 Address, UIN
 EFI_STATUS SunplusWriteRegister(const SUNPLUS_DEVICE& Device, UINT16 Address, UINT8 Value);
 // Length is at most the flash chunk size.
 EFI_STATUS SunplusFlashRead(const SUNPLUS_DEVICE& Device, UINT32 Address, VOID* Data, UINT16 Length);
-// One retry of the data transfer.
+// One retry of the write (address and data).
 EFI_STATUS SunplusFlashWrite(const SUNPLUS_DEVICE& Device, UINT32 Address, const VOID* Data, UINT16 Length);
 EFI_STATUS SunplusEraseSector(const SUNPLUS_DEVICE& Device, UINT32 Sector);
 EFI_STATUS SunplusMemoryRead(const SUNPLUS_DEVICE& Device, UINT32 Address, UINT8 Data[4]);

@@ -9,9 +9,15 @@
 #include "camera_fw/sunplus_program.h"
 #include "camera_fw/update_progress.h"
 #include "lib/cxx.h"
+#include "lib/mem.h"
 #include "lib/pool.h"
 
 namespace {
+
+// A dual-image controller starts the bank whose image carries "PRO" and its revision at 0x6000.
+BOOLEAN SunplusImageHasRevision(ByteSpan Image) {
+  return Image.Size() > 0x6003 && CompareMem(Image.Data() + 0x6000, "PRO", 3) == 0;
+}
 
 // Programs a copy of the image: programming patches it, and the caller's record stays as given.
 EFI_STATUS ProgramCopy(SUNPLUS_DEVICE* Device, ByteSpan Payload) {
@@ -19,7 +25,12 @@ EFI_STATUS ProgramCopy(SUNPLUS_DEVICE* Device, ByteSpan Payload) {
   PoolPtr<UINT8> image(static_cast<UINT8*>(AllocateCopyPool(Payload.Size(), Payload.Data())));
   if (!image) return EFI_OUT_OF_RESOURCES;
   if (deviceClass == 'n') {
-    const EFI_STATUS status = SunplusPrepareClassN(Device, image.Get(), Payload.Size());
+    // Every refusal comes before the mode switch: a device that is not programmed stays as it was.
+    SUNPLUS_TARGET target;
+    EFI_STATUS status = SunplusCheckTarget(*Device, deviceClass, 0, Payload.Size(), &target);
+    if (!EFI_ERROR(status) && target.DualImage && !SunplusImageHasRevision(Payload)) status = EFI_UNSUPPORTED;
+    if (EFI_ERROR(status)) return status;
+    status = SunplusPrepareClassN(Device, image.Get(), Payload.Size());
     if (EFI_ERROR(status)) return status;
   }
   if (deviceClass == 'p' || deviceClass == 'q')

@@ -142,6 +142,22 @@ TEST(CameraDiscovery, SkipsOtherDevicesSecondHandlesAndCamerasThatAreNotBuiltIn)
   EXPECT_EQ(boot.VersionText(), u"Camera : 0111");
 }
 
+// Two devices behind one root port (through a hub) share the first USB node; only a second
+// handle of the same device is skipped.
+TEST(CameraDiscovery, KeepsTwoCamerasThatShareARootPort) {
+  auto front = MakeRealtek(0x0101, 1);
+  auto rear = MakeSunplus(0x0202, 1);
+  rear->MoveTo({0x14, 0, 1, 3});
+  CameraBoot boot(Cameras({{front, CAMERA_LOCATION_FRONT, 2}, {rear, CAMERA_LOCATION_REAR}}));
+  boot.Scan();
+  const auto info = boot.Info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(+info->Entry[0].IdProduct, 0x5830);
+  EXPECT_EQ(+info->Entry[1].IdProduct, 0x2C99);
+  EXPECT_EQ(+info->Entry[1].Version, 0x0202u);
+  EXPECT_EQ(+info->Entry[1].Location, CAMERA_LOCATION_REAR);
+}
+
 TEST(CameraDiscovery, RecordsAtMostTwoCameras) {
   CameraBoot boot(Cameras({{MakeRealtek(0x0101, 1), CAMERA_LOCATION_FRONT},
                            {MakeRealtek(0x0102, 2), CAMERA_LOCATION_REAR},

@@ -29,6 +29,25 @@ Image ClassJImage(UINT16 vid, UINT16 pid, UINT16 bcd) {
   return image;
 }
 
+Image ClassNImage(UINT16 vid, UINT16 pid, UINT16 bcd, size_t size, int revision) {
+  Image image(size, 0);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 5 + 9);
+  image[256] = 0x95;
+  image[257] = 0x27;
+  const UINT8 usb2[8] = {0x12, 0x01, 0x00, 0x02, 0xEF, 0x02, 0x01, 0x40};
+  std::memcpy(&image[CLASS_N_IDS_AT - 8], usb2, sizeof(usb2));
+  PutLe16(image, CLASS_N_IDS_AT, vid);
+  PutLe16(image, CLASS_N_IDS_AT + 2, pid);
+  PutLe16(image, CLASS_N_IDS_AT + 4, bcd);
+  if (revision >= 0) {
+    std::memcpy(&image[0x100], "CY", 2);  // by the image a class 'k' one, found by the same descriptor
+    std::memcpy(&image[0x6000], "PRO", 3);
+    image[0x6003] = static_cast<UINT8>(revision);
+    std::memcpy(&image[0x8100], "DZ", 2);
+  }
+  return image;
+}
+
 Image SignImage(const Image& body, const std::vector<UINT8>& positions) {
   static const UINT8 kPrivateExponent[32] = {0xae, 0x85, 0xd4, 0xa3, 0x72, 0x42, 0xf5, 0x22, 0x59, 0xea, 0x30,
                                              0x60, 0xea, 0xad, 0xd2, 0xe7, 0xad, 0xa0, 0x19, 0xee, 0x46, 0x15,

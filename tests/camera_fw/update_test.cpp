@@ -37,32 +37,6 @@ std::shared_ptr<host::SunplusController> SunplusWith(UINT8 chipId, const Image& 
   return std::make_shared<host::SunplusController>(config);
 }
 
-// The outer record wrapping one inner record of the same image type.
-std::vector<UINT8> Wrapped(const EFI_GUID& type, UINT32 version, const Image& image) {
-  return host::MakeUpdateRecord(type, version, host::MakeUpdateRecord(type, version, image));
-}
-
-// One camera discovered, enabled and registered.
-struct UpdateBoot {
-  explicit UpdateBoot(std::shared_ptr<host::UsbDevice> camera) : boot(Options(camera)) {
-    boot.SetVariable(u"CommonBuiltInDevsConfig", {1, 0, 0, 0});
-    boot.Scan();
-    EXPECT_EQ(boot.cameras->registrations.size(), 1u);
-  }
-  static host::UsbCameraOptions Options(std::shared_ptr<host::UsbDevice> camera) {
-    host::UsbCameraOptions options;
-    options.cameras = {{camera, CAMERA_LOCATION_FRONT}};
-    return options;
-  }
-  EFI_STATUS Update(std::vector<UINT8> record) { return boot.cameras->CallHandler(0, record); }
-  std::vector<UINTN> Percents() const {
-    std::vector<UINTN> out;
-    for (const auto& p : boot.cameras->progress) out.push_back(p.percent);
-    return out;
-  }
-  CameraBoot boot;
-};
-
 TEST(SunplusUpdate, ProgramsVerifiesAndTheDeviceComesBackWithTheNewVersion) {
   const Image old = ClassHImage(kVid, kPid, 0x0100);
   auto camera = SunplusWith(0x80, old);  // a class 'h' controller
@@ -169,19 +143,7 @@ TEST(SunplusUpdate, ReadBackMismatchLeavesThePlaceholderAndFails) {
   EXPECT_EQ(mUpdatedCameras, 0);
 }
 
-// A class 'n' image: the marker at 256..257 and the ids in an embedded USB 2 descriptor.
-Image ClassNImage(UINT16 bcd) {
-  Image image(32 * 1024, 0);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<UINT8>(i * 5 + 9);
-  image[256] = 0x95;
-  image[257] = 0x27;
-  const UINT8 usb2[8] = {0x12, 0x01, 0x00, 0x02, 0xEF, 0x02, 0x01, 0x40};
-  std::memcpy(&image[kIdsAt - 8], usb2, sizeof(usb2));
-  PutLe16(image, kIdsAt, kVid);
-  PutLe16(image, kIdsAt + 2, kPid);
-  PutLe16(image, kIdsAt + 4, bcd);
-  return image;
-}
+Image ClassNImage(UINT16 bcd) { return ::ClassNImage(kVid, kPid, bcd); }
 
 TEST(SunplusUpdate, ClassNSwitchesModeUnprotectsAndProgramsTheImageAsIs) {
   // Link register 1: the device stays; 0: it re-enumerates and is opened again by its path.
@@ -418,6 +380,32 @@ TEST(RealtekUpdate, ProgramsThroughTheFirmwareManagementDriver) {
   VOID* fmp = nullptr;
   EXPECT_EQ(gBS->LocateProtocol(&EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID, nullptr, &fmp), EFI_NOT_FOUND)
       << "the interface is uninstalled after the run";
+}
+
+// Each camera of the family has its own firmware-management instance: one record with two
+// images updates the front camera from the first and the rear camera from the second.
+TEST(RealtekUpdate, TwoCamerasEachTakeTheirOwnImage) {
+  auto front = MakeRealtek(0x0105, 1);
+  auto rear = MakeRealtek(0x0105, 2, 0x5831);
+  host::UsbCameraOptions options;
+  options.cameras = {{front, CAMERA_LOCATION_FRONT}, {rear, CAMERA_LOCATION_REAR}};
+  CameraBoot boot(options);
+  boot.SetVariable(u"CommonBuiltInDevsConfig", {1, 1, 0, 0});
+  boot.Scan();
+  const std::vector<UINT8> forFront = host::MakeRealtekImage(0x0106, std::vector<UINT8>(500, 0x11));
+  const std::vector<UINT8> forRear = host::MakeRealtekImage(0x0107, std::vector<UINT8>(500, 0x22));
+  std::vector<UINT8> inner = host::MakeUpdateRecord(REALTEK_IMAGE1_GUID, 0x0106, forFront);
+  const std::vector<UINT8> second = host::MakeUpdateRecord(REALTEK_IMAGE1_GUID, 0x0107, forRear);
+  inner.insert(inner.end(), second.begin(), second.end());
+  std::vector<UINT8> record = host::MakeUpdateRecord(REALTEK_IMAGE1_GUID, 0x0106, inner);
+  EXPECT_EQ(boot.cameras->CallHandler(0, record), EFI_SUCCESS);
+
+  EXPECT_TRUE(std::equal(forFront.begin(), forFront.end(), front->Flash().begin()));
+  EXPECT_TRUE(std::equal(forRear.begin(), forRear.end(), rear->Flash().begin()));
+  EXPECT_EQ(mUpdatedCameras, 2);
+  VOID* fmp = nullptr;
+  EXPECT_EQ(gBS->LocateProtocol(&EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID, nullptr, &fmp), EFI_NOT_FOUND)
+      << "both instances are uninstalled after the run";
 }
 
 TEST(RealtekUpdate, InvalidOrCurrentImagesAreNotWritten) {

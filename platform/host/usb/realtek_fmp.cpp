@@ -138,26 +138,38 @@ EFI_STATUS EFIAPI SetPackageInfo(EFI_FIRMWARE_MANAGEMENT_PROTOCOL*, const VOID*,
   return EFI_UNSUPPORTED;
 }
 
-// The driver's entry: one instance for the first controller of the family.
-EFI_STATUS StartDriver() {
-  Platform& platform = Platform::Current();
-  RealtekController* controller = CurrentUsbCameras().FirstRealtek();
-  if (controller == nullptr || controller->Handles().empty()) return EFI_NOT_FOUND;
+// One instance for a controller of the family, on its first handle.
+EFI_STATUS StartInstance(Platform& platform, RealtekController& controller) {
+  if (controller.Handles().empty()) return EFI_NOT_FOUND;
   auto instance = std::make_unique<FmpInstance>();
   instance->protocol = {GetImageInfo, GetImage, SetImage, CheckImage, GetPackageInfo, SetPackageInfo};
   VOID* usbIo = nullptr;
   EFI_STATUS status =
-      platform.BootServices()->HandleProtocol(controller->Handles().front(), &EFI_USB_IO_PROTOCOL_GUID, &usbIo);
+      platform.BootServices()->HandleProtocol(controller.Handles().front(), &EFI_USB_IO_PROTOCOL_GUID, &usbIo);
   if (EFI_ERROR(status)) return status;
   instance->usbIo = static_cast<EFI_USB_IO_PROTOCOL*>(usbIo);
-  instance->unitAddress = controller->UnitAddress();
-  instance->flashSize = controller->Flash().size();
+  instance->unitAddress = controller.UnitAddress();
+  instance->flashSize = controller.Flash().size();
   EFI_HANDLE handle = nullptr;
   status = platform.BootServices()->InstallProtocolInterface(&handle, &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID,
                                                              EFI_NATIVE_INTERFACE, &instance->protocol);
   if (EFI_ERROR(status)) return status;
   gInstances.push_back(std::move(instance));
   return EFI_SUCCESS;
+}
+
+// The driver's entry: one instance for every controller of the family, in the cameras' order.
+EFI_STATUS StartDriver() {
+  Platform& platform = Platform::Current();
+  EFI_STATUS status = EFI_NOT_FOUND;
+  for (const UsbCameraSlot& slot : CurrentUsbCameras().cameras) {
+    auto* controller = dynamic_cast<RealtekController*>(slot.device.get());
+    if (controller == nullptr) continue;
+    const EFI_STATUS started = StartInstance(platform, *controller);
+    if (EFI_ERROR(started)) return started;
+    status = EFI_SUCCESS;
+  }
+  return status;
 }
 
 }  // namespace

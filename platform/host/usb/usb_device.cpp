@@ -48,7 +48,25 @@ UsbDevice::~UsbDevice() = default;
 
 void UsbDevice::ForgetHandles() {
   bindings_.clear();
+  detached_.clear();
   handles_.clear();
+}
+
+void UsbDevice::Republish() {
+  if (platform_ == nullptr) return;
+  std::vector<UINT8> interfaces;
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    Binding& binding = *bindings_[i];
+    platform_->BootServices()->UninstallMultipleProtocolInterfaces(handles_[i], &EFI_DEVICE_PATH_PROTOCOL_GUID,
+                                                                   binding.path.data(), &EFI_USB_IO_PROTOCOL_GUID,
+                                                                   &binding.protocol, nullptr);
+    interfaces.push_back(binding.interfaceNumber);
+    binding.device = nullptr;
+    detached_.push_back(std::move(bindings_[i]));
+  }
+  bindings_.clear();
+  handles_.clear();
+  for (UINT8 number : interfaces) Publish(*platform_, number);
 }
 
 std::vector<UINT8> UsbDevice::DevicePath(UINT8 interfaceNumber) const {
@@ -62,6 +80,13 @@ std::vector<UINT8> UsbDevice::DevicePath(UINT8 interfaceNumber) const {
   Append(path, root);
   Append(path, pci);
   Append(path, usb);
+  if (position_.hubPort) {
+    USB_DEVICE_PATH behindHub = {{MESSAGING_DEVICE_PATH, MSG_USB_DP, {sizeof(USB_DEVICE_PATH), 0}}, *position_.hubPort,
+                                 interfaceNumber};
+    usb.InterfaceNumber = 0;  // the hub's own interface
+    std::memcpy(path.data() + path.size() - sizeof(usb), &usb, sizeof(usb));
+    Append(path, behindHub);
+  }
   Append(path, end);
   return path;
 }
@@ -82,6 +107,7 @@ EFI_HANDLE UsbDevice::Publish(Platform& platform, UINT8 interfaceNumber) {
   p.UsbGetStringDescriptor = NoString;
   p.UsbGetSupportedLanguages = NoLanguages;
   p.UsbPortReset = NoReset;
+  platform_ = &platform;
   binding->device = this;
   binding->interfaceNumber = interfaceNumber;
   binding->path = DevicePath(interfaceNumber);
@@ -109,17 +135,18 @@ const EFI_USB_INTERFACE_DESCRIPTOR* UsbDevice::Interface(UINT8 number) const {
 
 EFI_STATUS EFIAPI UsbDevice::GetDeviceDescriptor(EFI_USB_IO_PROTOCOL* This, EFI_USB_DEVICE_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
-  UsbDevice& device = *BindingOf(This).device;
-  if (device.failDescriptorReads) return EFI_DEVICE_ERROR;
-  *Descriptor = device.descriptor_;
+  UsbDevice* device = BindingOf(This).device;
+  if (device == nullptr || device->failDescriptorReads) return EFI_DEVICE_ERROR;
+  *Descriptor = device->descriptor_;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI UsbDevice::GetConfigDescriptor(EFI_USB_IO_PROTOCOL* This, EFI_USB_CONFIG_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
-  UsbDevice& device = *BindingOf(This).device;
-  if (device.failDescriptorReads || device.configuration_.size() < sizeof(*Descriptor)) return EFI_DEVICE_ERROR;
-  std::memcpy(Descriptor, device.configuration_.data(), sizeof(*Descriptor));
+  UsbDevice* device = BindingOf(This).device;
+  if (device == nullptr || device->failDescriptorReads || device->configuration_.size() < sizeof(*Descriptor))
+    return EFI_DEVICE_ERROR;
+  std::memcpy(Descriptor, device->configuration_.data(), sizeof(*Descriptor));
   return EFI_SUCCESS;
 }
 
@@ -127,7 +154,7 @@ EFI_STATUS EFIAPI UsbDevice::GetInterfaceDescriptor(EFI_USB_IO_PROTOCOL* This,
                                                     EFI_USB_INTERFACE_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
   Binding& binding = BindingOf(This);
-  if (binding.device->failDescriptorReads) return EFI_DEVICE_ERROR;
+  if (binding.device == nullptr || binding.device->failDescriptorReads) return EFI_DEVICE_ERROR;
   const EFI_USB_INTERFACE_DESCRIPTOR* interface = binding.device->Interface(binding.interfaceNumber);
   if (interface == nullptr) return EFI_NOT_FOUND;
   *Descriptor = *interface;
@@ -144,8 +171,17 @@ EFI_STATUS EFIAPI UsbDevice::ControlTransfer(EFI_USB_IO_PROTOCOL* This, EFI_USB_
   if (DataLength != Request->Length) return EFI_INVALID_PARAMETER;
   const bool in = (Request->RequestType & USB_REQ_TYPE_DIR_IN) != 0;
   if (DataLength != 0 && in != (Direction == EfiUsbDataIn)) return EFI_INVALID_PARAMETER;
+  if (BindingOf(This).device == nullptr) {  // the handle went away with the device
+    *Status = EFI_USB_ERR_TIMEOUT;
+    return EFI_DEVICE_ERROR;
+  }
   UsbDevice& device = *BindingOf(This).device;
-  ++device.controlTransfers;
+  const unsigned number = ++device.controlTransfers;
+  if (device.logRequests) device.requests.push_back(*Request);
+  if (device.failTransfers.erase(number) != 0 || (device.goneAfter && number > *device.goneAfter)) {
+    *Status = EFI_USB_ERR_TIMEOUT;
+    return EFI_DEVICE_ERROR;
+  }
   auto* data = static_cast<UINT8*>(Data);
   const bool standard = (Request->RequestType & 0x60) == USB_REQ_TYPE_STANDARD;
   const EFI_STATUS status = standard ? device.StandardRequest(*Request, data, DataLength)
