@@ -315,3 +315,42 @@ TEST(SunplusProgramming, AStatusWriteThatNeverEndsTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configuration a camera model reports is what a UVC camera reports: every length adds
+// up, and the extension unit carries its GUID and a control bit per selector.
+TEST(SunplusControllerModel, ReportsTheDescriptorsOfAUvcCamera) {
+  auto camera = std::make_shared<host::SunplusController>(ClassJ());
+  const std::vector<UINT8>& c = camera->Configuration();
+  ASSERT_GE(c.size(), 9u);
+  EXPECT_EQ(c[2] | (c[3] << 8), static_cast<int>(c.size()));
+  size_t vcClassBytes = 0, declaredVc = 0, interfaces = 0, endpoints = 0;
+  bool association = false, unit = false, inVideoControl = false;
+  for (size_t at = 0; at < c.size(); at += c[at]) {
+    ASSERT_GE(c[at], 2u);
+    ASSERT_LE(at + c[at], c.size());
+    const UINT8 type = c[at + 1];
+    if (type == 0x0B) association = c[at + 4] == 0x0E && c[at + 3] == 2;
+    if (type == USB_DESC_TYPE_INTERFACE) {
+      ++interfaces;
+      inVideoControl = c[at + 6] == 0x01;
+    }
+    if (type == USB_DESC_TYPE_ENDPOINT) ++endpoints;
+    if (type == 0x24 && inVideoControl) {
+      vcClassBytes += c[at];
+      if (c[at + 2] == 0x01) declaredVc = c[at + 5] | (c[at + 6] << 8);
+      if (c[at + 2] == 0x06) {
+        unit = c[at + 3] == 3 && std::memcmp(&c[at + 4], &host::SUNPLUS_UNIT_GUID, 16) == 0 && c[at + 20] == 12;
+        EXPECT_EQ(c[at + 24] & 0x06, 0x06) << "selectors 2 and 3";
+      }
+    }
+  }
+  EXPECT_TRUE(association);
+  EXPECT_TRUE(unit);
+  EXPECT_EQ(declaredVc, vcClassBytes) << "the video-control header's total length";
+  EXPECT_EQ(interfaces, 3u);
+  EXPECT_EQ(endpoints, 2u);
+}
+
+}  // namespace

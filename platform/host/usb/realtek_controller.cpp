@@ -49,7 +49,8 @@ std::optional<UINT32> RealtekImageVersion(const std::vector<UINT8>& image) {
 }
 
 RealtekController::RealtekController(const RealtekControllerConfig& config)
-    : UsbDevice(DescriptorOf(config, BcdOf(config.firmware)), CameraConfiguration(REALTEK_XU_GUID, config.unitId),
+    : UsbDevice(DescriptorOf(config, BcdOf(config.firmware)), CameraConfiguration(REALTEK_XU_GUID, config.unitId,
+                                    {REALTEK_SEL_FLASH_ADDRESS, REALTEK_SEL_FLASH_DATA, REALTEK_SEL_ERASE}),
                 config.position),
       config_(config),
       flash_(config.flashSize, 0xFF) {

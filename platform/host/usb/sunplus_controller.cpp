@@ -88,7 +88,8 @@ void PutSunplusIdsByTable(std::vector<UINT8>& image, size_t step, UINT16 idVendo
 
 SunplusController::SunplusController(const SunplusControllerConfig& config)
     : UsbDevice(DescriptorOf(config),
-                CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8)), config.position),
+                CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8),
+                                    {0x02, 0x03, 0x07, 0x08, 0x09, 0x0D, 0x0E, 0x0F, 0x10, 0x1A, 0x1B, 0x1F}), config.position),
       config_(config),
       flash_(CapacityOf(config.jedecId), 0xFF),
       registers_(config.registers),

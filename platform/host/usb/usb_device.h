@@ -87,8 +87,11 @@ class UsbDevice {
   std::vector<EFI_HANDLE> handles_;
 };
 
-// Configuration descriptor of a camera: a video-control interface (class 0x0E) with a
-// header and one extension unit naming unitGuid, and a video-streaming interface.
-std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId);
+// Configuration descriptor of a UVC camera: the interface association, the video-control
+// interface (header with the class-specific total length, camera terminal, processing unit,
+// the extension unit naming unitGuid with a control bit per selector, output terminal, and
+// its interrupt endpoint), and the video-streaming interface (input header, one uncompressed
+// format and frame, an isochronous endpoint in alternate setting 1).
+std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId, const std::vector<UINT8>& selectors);
 
 }  // namespace host
