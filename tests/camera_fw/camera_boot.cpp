@@ -1,4 +1,4 @@
-#include "camera_boot.h"
+#include "tests/camera_fw/camera_boot.h"
 
 #include <gtest/gtest.h>
 
