@@ -33,15 +33,21 @@ EFI_STATUS Control(FmpInstance& fmp, bool in, UINT8 selector, UINT8* data, UINT1
                                        &usbStatus);
 }
 
+// Whole chunks only: a short tail is read into a chunk, or written padded with 0xFF (which
+// leaves erased flash as it is).
 EFI_STATUS FlashTransfer(FmpInstance& fmp, bool read, UINT32 address, UINT8* data, size_t size) {
   for (size_t done = 0; done < size; done += REALTEK_CHUNK_SIZE) {
     UINT32 at = address + static_cast<UINT32>(done);
     UINT8 addressBytes[4] = {static_cast<UINT8>(at), static_cast<UINT8>(at >> 8), static_cast<UINT8>(at >> 16),
                              static_cast<UINT8>(at >> 24)};
     EFI_STATUS status = Control(fmp, false, REALTEK_SEL_FLASH_ADDRESS, addressBytes, 4);
-    const UINT16 length = static_cast<UINT16>(std::min<size_t>(REALTEK_CHUNK_SIZE, size - done));
-    if (!EFI_ERROR(status)) status = Control(fmp, read, REALTEK_SEL_FLASH_DATA, data + done, length);
+    const size_t length = std::min<size_t>(REALTEK_CHUNK_SIZE, size - done);
+    UINT8 chunk[REALTEK_CHUNK_SIZE];
+    std::memset(chunk, 0xFF, sizeof(chunk));
+    if (!read) std::memcpy(chunk, data + done, length);
+    if (!EFI_ERROR(status)) status = Control(fmp, read, REALTEK_SEL_FLASH_DATA, chunk, REALTEK_CHUNK_SIZE);
     if (EFI_ERROR(status)) return status;
+    if (read) std::memcpy(data + done, chunk, length);
   }
   return EFI_SUCCESS;
 }
