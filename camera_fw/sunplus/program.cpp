@@ -150,7 +150,8 @@ EFI_STATUS SunplusEraseRange(const SUNPLUS_DEVICE& Device, UINT32 Base, UINTN Si
   const UINTN sectors = (Size + SUNPLUS_SECTOR_SIZE - 1) / SUNPLUS_SECTOR_SIZE;
   for (UINTN k = 0; k < sectors; ++k) {
     EFI_STATUS status = SunplusEraseSector(Device, first + static_cast<UINT32>(k));
-    if (EFI_ERROR(status)) status = SunplusEraseSector(Device, first + static_cast<UINT32>(k));
+    // A failed request is sent again; an erase that never finished is not.
+    if (EFI_ERROR(status) && status != EFI_TIMEOUT) status = SunplusEraseSector(Device, first + static_cast<UINT32>(k));
     if (EFI_ERROR(status)) return status;
   }
   return EFI_SUCCESS;

@@ -12,9 +12,6 @@ constexpr UINT16 kSpiReadLength = 0x2C27;
 constexpr UINT16 kSpiAddress = 0x2C2A;
 constexpr UINT8 kControlLoad = 0x10;
 constexpr UINT8 kControlStart = 0x01;
-constexpr UINT8 kControlBusy = 0x80;
-constexpr UINTN kPollIntervalUs = 20 * 1000;
-constexpr UINTN kPollLimit = 250;  // 5 s
 
 constexpr UINT8 kReadJedecId = 0x9F;
 constexpr UINT8 kReadManufacturerId = 0x90;
@@ -65,17 +62,6 @@ const UINT8* SetupTableOf(UINT8 Set) {
 // Flash types whose status register takes two bytes.
 constexpr UINT8 kTwoByteStatusTypes[10] = {59, 60, 61, 62, 64, 65, 66, 67, 73, 74};
 
-EFI_STATUS WaitIdle(const SUNPLUS_DEVICE& Device) {
-  for (UINTN poll = 0; poll < kPollLimit; ++poll) {
-    UINT8 control = 0;
-    const EFI_STATUS status = SunplusReadRegister(Device, kSpiControl, &control);
-    if (EFI_ERROR(status)) return status;
-    if ((control & kControlBusy) == 0) return EFI_SUCCESS;
-    gBS->Stall(kPollIntervalUs);
-  }
-  return EFI_TIMEOUT;
-}
-
 }  // namespace
 
 EFI_STATUS SunplusSpiCommand(const SUNPLUS_DEVICE& Device, const UINT8* Command, UINT8 CommandLength, UINT8* Reply,
@@ -87,7 +73,7 @@ EFI_STATUS SunplusSpiCommand(const SUNPLUS_DEVICE& Device, const UINT8* Command,
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kSpiReadLength, ReadLength);
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kSpiAddress, 0);
   if (!EFI_ERROR(status)) status = SunplusWriteRegister(Device, kSpiControl, kControlStart);
-  if (!EFI_ERROR(status)) status = WaitIdle(Device);
+  if (!EFI_ERROR(status)) status = SunplusWaitIdle(Device);
   for (UINT8 i = 0; !EFI_ERROR(status) && i < ReadLength; ++i)
     status = SunplusReadRegister(Device, kSpiData, &Reply[i]);
   return status;

@@ -1,8 +1,14 @@
 #include "camera_fw/sunplus/transport.h"
 
 #include "camera_fw/discovery/usb_descriptors.h"
+#include "lib/globals.h"
 
 namespace {
+
+constexpr UINT16 kSpiControl = 0x2C25;
+constexpr UINT8 kControlBusy = 0x80;
+constexpr UINTN kPollIntervalUs = 20 * 1000;
+constexpr UINTN kPollLimit = 250;  // 5 s
 
 constexpr UINT8 kClassInterfaceOut = USB_REQ_TYPE_CLASS | USB_TARGET_INTERFACE;
 constexpr UINT8 kClassInterfaceIn = USB_REQ_TYPE_DIR_IN | kClassInterfaceOut;
@@ -63,6 +69,17 @@ EFI_STATUS SunplusFlashRead(const SUNPLUS_DEVICE& Device, UINT32 Address, VOID* 
   return SunplusGetCurrent(Device, SUNPLUS_SEL_FLASH_DATA, Data, Length);
 }
 
+EFI_STATUS SunplusWaitIdle(const SUNPLUS_DEVICE& Device) {
+  for (UINTN poll = 0; poll < kPollLimit; ++poll) {
+    UINT8 control = 0;
+    const EFI_STATUS status = SunplusReadRegister(Device, kSpiControl, &control);
+    if (EFI_ERROR(status)) return status;
+    if ((control & kControlBusy) == 0) return EFI_SUCCESS;
+    gBS->Stall(kPollIntervalUs);
+  }
+  return EFI_TIMEOUT;
+}
+
 EFI_STATUS SunplusFlashWrite(const SUNPLUS_DEVICE& Device, UINT32 Address, const VOID* Data, UINT16 Length) {
   UINT8 address[4];
   LittleEndian32(Address, address);
@@ -72,13 +89,16 @@ EFI_STATUS SunplusFlashWrite(const SUNPLUS_DEVICE& Device, UINT32 Address, const
     status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_ADDRESS, address, sizeof(address));
     if (!EFI_ERROR(status)) status = SunplusSetCurrent(Device, SUNPLUS_SEL_FLASH_DATA, Data, Length);
   }
+  // The flash programs the chunk after the request: the next one waits until it is done.
+  if (!EFI_ERROR(status)) status = SunplusWaitIdle(Device);
   return status;
 }
 
 EFI_STATUS SunplusEraseSector(const SUNPLUS_DEVICE& Device, UINT32 Sector) {
   UINT8 address[4];
   LittleEndian32(Sector * static_cast<UINT32>(SUNPLUS_SECTOR_SIZE), address);
-  return SunplusSetCurrent(Device, SUNPLUS_SEL_SECTOR_ERASE, address, sizeof(address));
+  const EFI_STATUS status = SunplusSetCurrent(Device, SUNPLUS_SEL_SECTOR_ERASE, address, sizeof(address));
+  return EFI_ERROR(status) ? status : SunplusWaitIdle(Device);
 }
 
 EFI_STATUS SunplusMemoryRead(const SUNPLUS_DEVICE& Device, UINT32 Address, UINT8 Data[4]) {

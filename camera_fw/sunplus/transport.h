@@ -34,9 +34,12 @@ EFI_STATUS SunplusReadRegister(const SUNPLUS_DEVICE& Device, UINT16 Address, UIN
 EFI_STATUS SunplusWriteRegister(const SUNPLUS_DEVICE& Device, UINT16 Address, UINT8 Value);
 // Length is at most the flash chunk size.
 EFI_STATUS SunplusFlashRead(const SUNPLUS_DEVICE& Device, UINT32 Address, VOID* Data, UINT16 Length);
-// One retry of the write (address and data).
+// One retry of the write (address and data); then waits until the flash has programmed it.
 EFI_STATUS SunplusFlashWrite(const SUNPLUS_DEVICE& Device, UINT32 Address, const VOID* Data, UINT16 Length);
+// Waits until the erase is done.
 EFI_STATUS SunplusEraseSector(const SUNPLUS_DEVICE& Device, UINT32 Sector);
+// Polls the SPI engine's busy bit (0x2C25 bit 7) every 20 ms; EFI_TIMEOUT after 5 s.
+EFI_STATUS SunplusWaitIdle(const SUNPLUS_DEVICE& Device);
 EFI_STATUS SunplusMemoryRead(const SUNPLUS_DEVICE& Device, UINT32 Address, UINT8 Data[4]);
 // The flash data control's length: the chunk one read or write moves.
 EFI_STATUS SunplusChunkSize(const SUNPLUS_DEVICE& Device, UINT16* Size);

@@ -149,6 +149,8 @@ EFI_STATUS SunplusController::ClassRequest(const EFI_USB_DEVICE_REQUEST& request
 }
 
 EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size_t length) {
+  const bool flashRequest = selector == 0x0D || selector == 0x0E || selector == 0x0F;
+  if (flashRequest && SpiBusy()) return EFI_DEVICE_ERROR;
   switch (selector) {
     case 0x02: registerAddress_ = static_cast<UINT16>(data[0] | (data[1] << 8)); return EFI_SUCCESS;
     case 0x03: WriteRegister(registerAddress_, data[0]); return EFI_SUCCESS;
@@ -164,6 +166,7 @@ EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size
       if (address % kSectorSize != 0 || address >= flash_.size()) return EFI_DEVICE_ERROR;
       if (!Protected()) std::fill_n(flash_.begin() + address, std::min(kSectorSize, flash_.size() - address), 0xFF);
       ++sectorErases;
+      busyUntil_ = Platform::Current().Now() + static_cast<UINT64>(config_.sectorEraseUs) * 10;
       return EFI_SUCCESS;
     }
     case 0x0E: flashAddress_ = Le32(data); return EFI_SUCCESS;
@@ -181,6 +184,7 @@ EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size
       if (corruptWriteAt && *corruptWriteAt >= flashAddress_ && *corruptWriteAt < flashAddress_ + length)
         flash_[*corruptWriteAt] ^= 0x01;
       ++flashWrites;
+      busyUntil_ = Platform::Current().Now() + static_cast<UINT64>(config_.chunkProgramUs) * 10;
       return EFI_SUCCESS;
     case 0x1A: memoryAddress_ = Le32(data); return EFI_SUCCESS;
     case 0x1F: std::memcpy(digest_.data(), data, digest_.size()); return EFI_SUCCESS;
@@ -189,6 +193,7 @@ EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size
 }
 
 EFI_STATUS SunplusController::GetCurrent(UINT8 selector, UINT8* data, size_t length) {
+  if (selector == 0x0F && SpiBusy()) return EFI_DEVICE_ERROR;
   switch (selector) {
     case 0x03: data[0] = ReadRegister(registerAddress_); return EFI_SUCCESS;
     case 0x0F:

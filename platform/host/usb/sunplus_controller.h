@@ -9,7 +9,9 @@
 // (2^n bytes), programming only clears bits (a sector erase sets them again), and while a
 // block-protect bit of its status register is set, erases and programs leave the array as
 // it is. The status register is written through the SPI engine after a write enable; the
-// latch clears after that write, and the engine stays busy for the write time.
+// latch clears after that write, and the engine stays busy for the write time. Erases and
+// programs through the extension unit keep it busy too (bit 7 of 0x2C25); a flash request
+// that arrives meanwhile stalls.
 // A dual-image controller (register 0x20D9 bit 7) keeps two banks, one in each half of the
 // flash; it runs the bank whose image ("PRO" and its revision at 0x6000..0x6003) is newer,
 // bank 0 on a tie, and its memory at 0x806000 shows that image's revision and "ORP".
@@ -36,6 +38,8 @@ struct SunplusControllerConfig {
   std::array<UINT8, 3> jedecId = {0xEF, 0x40, 0x11};  // 128 KiB
   UINT16 flashStatus = 0;               // status register at power-on (block-protect bits 2..4)
   UINT32 statusWriteUs = 15000;         // how long the engine is busy with a status write
+  UINT32 sectorEraseUs = 45000;         // ... with a sector erase
+  UINT32 chunkProgramUs = 700;          // ... programming one flash data chunk
   UINT16 chunkSize = 256;
   std::map<UINT16, UINT8> registers;               // power-on values (identification, protection)
   std::map<UINT32, std::array<UINT8, 4>> memory;   // device memory the memory-read control returns

@@ -262,7 +262,6 @@ TEST(SunplusProgramming, TransferFailuresAreRetriedOnceAndADeviceThatLeavesFails
 TEST(SunplusControllerModel, BehavesLikeAnSpiNorPartBehindItsControls) {
   host::SunplusControllerConfig config = ClassJ();
   config.jedecId = {0xEF, 0x40, 0x14};
-  config.statusWriteUs = 10'000'000;  // a status write that never ends in time
   auto camera = std::make_shared<host::SunplusController>(config);
   EXPECT_EQ(camera->Flash().size(), 1024u * 1024u) << "EF 40 14 names 1 MiB";
   UpdateBoot run(camera);
@@ -297,21 +296,49 @@ TEST(SunplusControllerModel, BehavesLikeAnSpiNorPartBehindItsControls) {
   EXPECT_EQ(control & 0x80, 0x80) << "busy with the status write";
   spi({0x01, 0x00, 0x00});
   EXPECT_EQ(camera->FlashStatus(), 0x1C) << "the latch cleared after the write";
+  EXPECT_NE(SunplusFlashRead(device, 0, back.data(), 256), EFI_SUCCESS) << "a flash request while busy stalls";
+  ASSERT_EQ(SunplusWaitIdle(device), EFI_SUCCESS);
   ASSERT_EQ(SunplusFlashWrite(device, 0, zeros.data(), 256), EFI_SUCCESS);
   ASSERT_EQ(SunplusFlashRead(device, 0, back.data(), 256), EFI_SUCCESS);
   EXPECT_EQ(back, ones) << "block protection keeps the array";
   SunplusClose(&device);
 }
 
-TEST(SunplusProgramming, AStatusWriteThatNeverEndsTimesOut) {
-  host::SunplusControllerConfig config = ClassN();
-  config.statusWriteUs = 10'000'000;
-  auto camera = std::make_shared<host::SunplusController>(config);
-  UpdateBoot run(camera);
-  const UINT64 start = run.boot.platform->Now();
-  EXPECT_EQ(UpdateDirect(ClassNImage(kVid, kPid, 0x0300)), EFI_TIMEOUT);
-  EXPECT_GE(run.boot.platform->Now() - start, 50'000'000u) << "polled every 20 ms for 5 s";
-  EXPECT_EQ(camera->sectorErases, 0u);
+// Status writes, erases and programs keep the engine busy: the driver polls every 20 ms
+// until it is idle, and gives up after 5 s.
+TEST(SunplusProgramming, BusyFlashIsWaitedForAndOneThatStaysBusyTimesOut) {
+  {
+    host::SunplusControllerConfig config = ClassJ();
+    config.sectorEraseUs = 100'000;
+    auto camera = std::make_shared<host::SunplusController>(config);
+    UpdateBoot run(camera);
+    const UINT64 start = run.boot.platform->Now();
+    const Image image = ClassJImage(kVid, kPid, 0x0300);
+    ASSERT_EQ(UpdateDirect(image), EFI_SUCCESS);
+    EXPECT_GE(run.boot.platform->Now() - start, 7u * 1'000'000u) << "six sectors of 100 ms, and the placeholder's";
+    EXPECT_TRUE(std::equal(image.begin() + 3, image.end(), camera->Flash().begin() + 3));
+  }
+  struct Case {
+    const char* name;
+    std::function<void(host::SunplusControllerConfig&)> setUp;
+    unsigned erases;
+  };
+  const Case cases[] = {
+      {"StatusWrite", [](host::SunplusControllerConfig& c) { c.statusWriteUs = 10'000'000; }, 0},
+      {"Erase", [](host::SunplusControllerConfig& c) { c.sectorEraseUs = 10'000'000; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::SunplusControllerConfig config = ClassN();
+    c.setUp(config);
+    auto camera = std::make_shared<host::SunplusController>(config);
+    UpdateBoot run(camera);
+    const UINT64 start = run.boot.platform->Now();
+    EXPECT_EQ(UpdateDirect(ClassNImage(kVid, kPid, 0x0300)), EFI_TIMEOUT);
+    EXPECT_GE(run.boot.platform->Now() - start, 50'000'000u) << "polled every 20 ms for 5 s";
+    EXPECT_EQ(camera->sectorErases, c.erases);
+    EXPECT_EQ(camera->flashWrites, 0u);
+  }
 }
 
 }  // namespace
