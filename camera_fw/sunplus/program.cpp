@@ -256,11 +256,12 @@ EFI_STATUS SunplusProgram(const SUNPLUS_DEVICE& Device, CHAR8 DeviceClass, UINT8
   const UINT16 chunk = target.Chunk;
   // The placeholder covers chunk 0, and for class 'n' as many chunks as reach its marker.
   const BOOLEAN placeholder = HasPlaceholder(DeviceClass);
-  const UINTN held = velk::min<UINTN>(Size, DeviceClass == 'n' ? RoundUp(kMarkerEnd, chunk) : chunk);
+  const UINTN placeholderLength = DeviceClass == 'n' ? RoundUp(kMarkerEnd, chunk) : chunk;
+  const UINTN held = velk::min<UINTN>(Size, placeholderLength);
   status = SunplusEraseRange(Device, 0, Size);
   if (EFI_ERROR(status)) return status;
   if (placeholder) {
-    status = WritePlaceholder(Device, DeviceClass, RoundUp(held, chunk), chunk);
+    status = WritePlaceholder(Device, DeviceClass, placeholderLength, chunk);  // inside the erased sector 0
     if (EFI_ERROR(status)) return status;
   }
   const UINTN from = placeholder ? held : velk::min<UINTN>(Size, chunk);

@@ -141,6 +141,21 @@ TEST(SunplusProgramming, ClassNPlaceholderCarriesItsMarkerForEveryChunkSize) {
   }
 }
 
+TEST(SunplusProgramming, AnImageShorterThanThePlaceholderIsProgrammedWhole) {
+  Image tiny(200, 0x5C);
+  tiny[0] = 0x89, tiny[1] = 0x19;  // image class 'l': the ids through the table, step 22
+  PutIdsByTable(tiny, 22, kVid, kPid, 0x0300, 0x10, 0x40);
+  host::SunplusControllerConfig config = ClassN();
+  config.chunkSize = 64;
+  auto camera = std::make_shared<host::SunplusController>(config);
+  UpdateBoot run(camera);
+  ASSERT_EQ(UpdateDirect(tiny), EFI_SUCCESS);
+  EXPECT_TRUE(std::equal(tiny.begin(), tiny.end(), camera->Flash().begin()));
+  EXPECT_TRUE(std::all_of(camera->Flash().begin() + tiny.size(), camera->Flash().begin() + 4096,
+                          [](UINT8 b) { return b == 0xFF; }))
+      << "the placeholder's marker past the image is erased again";
+}
+
 TEST(SunplusProgramming, FlashOfCommandSet10GetsItsSetUpAndCode) {
   host::SunplusControllerConfig config = ClassJ();
   config.jedecId = {0x20, 0x20, 0x14};  // flash type 74, 1 MiB
