@@ -16,8 +16,9 @@ CHAR16 mCurrentVersionText[8];
 CHAR16 mNewVersionText[8];
 EFI_HII_HANDLE mCameraStringsHandle;
 BOOLEAN mRealtekDriverStarted;
-EFI_HANDLE mRealtekFmpHandle;
-EFI_FIRMWARE_MANAGEMENT_PROTOCOL* mRealtekFmp;
+EFI_HANDLE mRealtekFmpHandles[CAMERA_MAX_CAMERAS];
+EFI_FIRMWARE_MANAGEMENT_PROTOCOL* mRealtekFmps[CAMERA_MAX_CAMERAS];
+UINTN mRealtekFmpCount;
 
 VOID CameraEmptyDeviceList() {
   if (mCameraDevices.ForwardLink == nullptr) {
@@ -46,6 +47,9 @@ VOID CameraResetDriverState() {
   mNewVersionText[0] = 0;
   mCameraStringsHandle = nullptr;
   mRealtekDriverStarted = FALSE;
-  mRealtekFmpHandle = nullptr;
-  mRealtekFmp = nullptr;
+  for (UINTN i = 0; i < CAMERA_MAX_CAMERAS; ++i) {
+    mRealtekFmpHandles[i] = nullptr;
+    mRealtekFmps[i] = nullptr;
+  }
+  mRealtekFmpCount = 0;
 }

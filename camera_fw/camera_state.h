@@ -35,8 +35,12 @@ extern CHAR16 mCurrentVersionText[8];
 extern CHAR16 mNewVersionText[8];
 extern EFI_HII_HANDLE mCameraStringsHandle;  // registered on the first handler call
 extern BOOLEAN mRealtekDriverStarted;        // the firmware-management driver is loaded once
-extern EFI_HANDLE mRealtekFmpHandle;         // instance used by the current Realtek run
-extern EFI_FIRMWARE_MANAGEMENT_PROTOCOL* mRealtekFmp;
+// Firmware-management instances taken by the current Realtek run, one per camera: each
+// camera's record goes to an instance no earlier record of the run went to.
+constexpr UINTN CAMERA_MAX_CAMERAS = 2;
+extern EFI_HANDLE mRealtekFmpHandles[CAMERA_MAX_CAMERAS];
+extern EFI_FIRMWARE_MANAGEMENT_PROTOCOL* mRealtekFmps[CAMERA_MAX_CAMERAS];
+extern UINTN mRealtekFmpCount;
 
 // Puts every global above back to its load-time value (the device list is forgotten).
 VOID CameraResetDriverState();

@@ -1,9 +1,9 @@
 // Driver entry: mark a full boot while the camera record is invalid, and wait for the
 // device scan and for setup.
-#include "camera_fw/camera_info.h"
+#include "camera_fw/discovery/camera_info.h"
 #include "camera_fw/camera_state.h"
-#include "camera_fw/registration.h"
-#include "camera_fw/string_patch.h"
+#include "camera_fw/discovery/registration.h"
+#include "camera_fw/setup/string_patch.h"
 #include "lib/driver_entry.h"
 #include "lib/events.h"
 #include "lib/globals.h"

@@ -65,6 +65,12 @@ host::UsbCameraOptions ParseCameraDescription(const json& cameras) {
     for (size_t j = 0; j + 1 < options.cameras.size(); ++j)
       if (options.cameras[j].location == options.cameras.back().location)
         throw DescriptionError(where + "location: cameras[" + std::to_string(j) + "] is there already");
+    // One device per root port: a second one there would hide behind the first.
+    for (size_t j = 0; j + 1 < options.cameras.size(); ++j)
+      if (options.cameras[j].device->Position().port == options.cameras.back().device->Position().port)
+        throw DescriptionError(where + "port: cameras[" + std::to_string(j) + "] is on port " +
+                               std::to_string(options.cameras.back().device->Position().port) +
+                               " already; give each camera a port of its own");
   }
   return options;
 }

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "camera_fw/camera_state.h"
-#include "camera_fw/image_trailer.h"
-#include "camera_fw/sunplus_image.h"
-#include "camera_fw/update_handler.h"
+#include "camera_fw/sunplus/image_trailer.h"
+#include "camera_fw/sunplus/image.h"
+#include "camera_fw/update/update_handler.h"
 #include "fuzz/support/fuzz_platform.h"
 
 namespace {

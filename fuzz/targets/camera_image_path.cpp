@@ -5,7 +5,7 @@
 // name is also formatted alone into paths of every room from 0 to 96 characters.
 #include <cstring>
 
-#include "camera_fw/image_copy.h"
+#include "camera_fw/update/image_copy.h"
 #include "fuzz/support/fuzz_platform.h"
 #include "lib/globals.h"
 #include "platform/host/usb/usb_cameras.h"

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "camera_fw/camera_state.h"
-#include "camera_fw/realtek_update.h"
+#include "camera_fw/realtek/update.h"
 #include "fuzz/support/fuzz_platform.h"
 #include "lib/driver_entry.h"
 #include "lib/globals.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/usb/usb_cameras.h"
-#include "tests/camera_fw/sunplus_image.h"
+#include "tests/camera_fw/sunplus/image.h"
 #include "velk/platform_variables.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "camera_fw/camera_state.h"
-#include "camera_fw/discovery.h"
-#include "camera_fw/usb_descriptors.h"
+#include "camera_fw/discovery/discovery.h"
+#include "camera_fw/discovery/usb_descriptors.h"
 #include "fuzz/support/fuzz_platform.h"
 #include "platform/host/usb/usb_cameras.h"
 #include "platform/host/usb/usb_device.h"

@@ -1,4 +1,4 @@
-#include "camera_boot.h"
+#include "tests/camera_fw/camera_boot.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +84,28 @@ CAMERA_INFO MakeCameraInfo(const std::vector<CAMERA_ENTRY>& entries) {
 std::vector<UINT8> BytesOf(const CAMERA_INFO& info) {
   const auto* bytes = reinterpret_cast<const UINT8*>(&info);
   return std::vector<UINT8>(bytes, bytes + sizeof(info));
+}
+
+std::vector<UINT8> Wrapped(const EFI_GUID& type, UINT32 version, const std::vector<UINT8>& image) {
+  return host::MakeUpdateRecord(type, version, host::MakeUpdateRecord(type, version, image));
+}
+
+namespace {
+host::UsbCameraOptions OneCamera(std::shared_ptr<host::UsbDevice> camera) {
+  host::UsbCameraOptions options;
+  options.cameras = {{camera, CAMERA_LOCATION_FRONT}};
+  return options;
+}
+}  // namespace
+
+UpdateBoot::UpdateBoot(std::shared_ptr<host::UsbDevice> camera) : boot(OneCamera(camera)) {
+  boot.SetVariable(u"CommonBuiltInDevsConfig", {1, 0, 0, 0});
+  boot.Scan();
+  EXPECT_EQ(boot.cameras->registrations.size(), 1u);
+}
+
+std::vector<UINTN> UpdateBoot::Percents() const {
+  std::vector<UINTN> out;
+  for (const auto& p : boot.cameras->progress) out.push_back(p.percent);
+  return out;
 }

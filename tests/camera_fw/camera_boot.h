@@ -29,6 +29,17 @@ struct CameraBoot {
 
 std::shared_ptr<host::RealtekController> MakeRealtek(UINT16 version, UINT8 port, UINT16 idProduct = 0x5830);
 std::shared_ptr<host::SunplusController> MakeSunplus(UINT16 bcd, UINT8 port, UINT16 idProduct = 0x2C99);
+// The outer update record wrapping one inner record of the same image type.
+std::vector<UINT8> Wrapped(const EFI_GUID& type, UINT32 version, const std::vector<UINT8>& image);
+
+// One camera discovered, enabled and registered.
+struct UpdateBoot {
+  explicit UpdateBoot(std::shared_ptr<host::UsbDevice> camera);
+  EFI_STATUS Update(std::vector<UINT8> record) { return boot.cameras->CallHandler(0, record); }
+  std::vector<UINTN> Percents() const;
+  CameraBoot boot;
+};
+
 // A valid record of the given entries (others absent).
 CAMERA_INFO MakeCameraInfo(const std::vector<CAMERA_ENTRY>& entries);
 std::vector<UINT8> BytesOf(const CAMERA_INFO& info);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "camera_boot.h"
+#include "tests/camera_fw/camera_boot.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/usb/realtek_fmp.h"
 

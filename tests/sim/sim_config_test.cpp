@@ -234,6 +234,8 @@ TEST(PlatformDescription, RefusesMistakesNamingTheKey) {
       {R"({"cameras": [{"family": "sunplus", "port": 0}]})", "cameras[0]: port: root ports are numbered from 1"},
       {R"({"cameras": [{"family": "realtek"}, {"family": "sunplus", "port": 2}]})",
        "cameras[1]: location: cameras[0] is there already"},
+      {R"({"cameras": [{"family": "realtek"}, {"family": "sunplus", "location": "rear"}]})",
+       "cameras[1]: port: cameras[0] is on port 1 already; give each camera a port of its own"},
       {R"({"smbios": {"type": 1}})", "smbios: expected an array"},
       {R"({"smbios": [{"type": 1, "handle": 1}]})", "smbios[0]: length: missing"},
       {R"({"smbios": [{"type": 127, "handle": 1, "length": 4}]})", "smbios[0]: type: 127 ends the table"},

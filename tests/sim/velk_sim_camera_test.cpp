@@ -52,6 +52,18 @@ class VelkSimCamera : public VelkSimRunner {
     return r.LastLine();
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
+  // The setup page with the camera versions (Main, System Information, its advanced page,
+  // four pages down), after a boot that discovers the cameras.
+  RgbImage CameraPage(const std::string& state, const std::string& config) {
+    const fs::path shot = work_ / "camera-page.png";
+    fs::remove(shot);
+    EXPECT_EQ(Run({"--state", state, "--config", config, "boot"}).status, 0);
+    RunResult r = Run({"--state", state, "--config", config, "boot", "--setup", "--screenshot", shot.string(), "--keys",
+                       "wait 1s Left wait 1s Enter wait 1s End Enter wait 1s PgDn wait 1s PgDn wait 1s PgDn wait 1s "
+                       "PgDn wait 1s"});
+    EXPECT_EQ(r.status, 3) << "the script ends inside setup" << r.err;
+    return ReadRgbPng(shot);
+  }
 };
 
 bool StartsWith(const Bytes& flash, const Bytes& image) {
@@ -109,6 +121,17 @@ TEST_F(VelkSimCamera, BothFamiliesTakeTheirImagesAndTheNextRunFindsTheNewVersion
   ASSERT_EQ(Boot(config, {}).status, 0);
   EXPECT_EQ(CameraInfo().substr(0, 40), "0120060100001a2e3058" "022100020000cf1b992c");
   EXPECT_EQ(Trace().find("show-progress"), std::string::npos) << "nothing is delivered without the option";
+
+  // Setup shows both new versions under "Camera Controller Firmware" of the advanced system
+  // information: the page is the one a machine whose cameras came with these versions shows,
+  // and not the one before the update.
+  const RgbImage updated = CameraPage(State(), config);
+  const RgbImage factory = CameraPage((work_ / "factory").string(), Config(std::string(kFrontRealtek) + ", " + kRearSunplus));
+  const RgbImage reference = CameraPage(
+      (work_ / "reference").string(),
+      Config(R"({"family": "realtek", "version": 262}, {"family": "sunplus", "location": "rear", "port": 2, "version": 512})"));
+  EXPECT_TRUE(updated.rgb == reference.rgb) << "\"Front Camera : 0106\" and \"Rear Camera : 0200\"";
+  EXPECT_FALSE(updated.rgb == factory.rgb);
 }
 
 TEST_F(VelkSimCamera, RefusedImagesLeaveTheFlashAsItWas) {

@@ -49,7 +49,8 @@ std::optional<UINT32> RealtekImageVersion(const std::vector<UINT8>& image) {
 }
 
 RealtekController::RealtekController(const RealtekControllerConfig& config)
-    : UsbDevice(DescriptorOf(config, BcdOf(config.firmware)), CameraConfiguration(REALTEK_XU_GUID, config.unitId),
+    : UsbDevice(DescriptorOf(config, BcdOf(config.firmware)), CameraConfiguration(REALTEK_XU_GUID, config.unitId,
+                                    {REALTEK_SEL_FLASH_ADDRESS, REALTEK_SEL_FLASH_DATA, REALTEK_SEL_ERASE}),
                 config.position),
       config_(config),
       flash_(config.flashSize, 0xFF) {
@@ -62,6 +63,12 @@ EFI_STATUS RealtekController::ClassRequest(const EFI_USB_DEVICE_REQUEST& request
   if ((request.RequestType & 0x60) != USB_REQ_TYPE_CLASS || request.Index != UnitAddress()) return EFI_DEVICE_ERROR;
   const UINT8 selector = request.Value >> 8;
   const bool in = (request.RequestType & USB_REQ_TYPE_DIR_IN) != 0;
+  if (selector < REALTEK_SEL_FLASH_ADDRESS || selector > REALTEK_SEL_ERASE) return EFI_DEVICE_ERROR;
+  if (in && request.Request == 0x86) {  // GET_INFO: GET and SET supported
+    if (length != 1) return EFI_DEVICE_ERROR;
+    data[0] = 0x03;
+    return EFI_SUCCESS;
+  }
   if (in && request.Request == 0x85) {  // GET_LEN
     const UINT16 controlLength = selector == REALTEK_SEL_FLASH_DATA ? REALTEK_CHUNK_SIZE
                                  : selector == REALTEK_SEL_FLASH_ADDRESS ? 4 : 1;
@@ -76,11 +83,12 @@ EFI_STATUS RealtekController::ClassRequest(const EFI_USB_DEVICE_REQUEST& request
       flashAddress_ = Le32(data);
       return EFI_SUCCESS;
     case REALTEK_SEL_FLASH_DATA:
-      if (length == 0 || length > REALTEK_CHUNK_SIZE || flashAddress_ > flash_.size() ||
-          length > flash_.size() - flashAddress_)
+      // Exactly the control's length; programming only clears bits (the erase sets them).
+      if (length != REALTEK_CHUNK_SIZE || flashAddress_ > flash_.size() || length > flash_.size() - flashAddress_)
         return EFI_DEVICE_ERROR;
       if (in) std::memcpy(data, flash_.data() + flashAddress_, length);
-      else std::memcpy(flash_.data() + flashAddress_, data, length);
+      else
+        for (size_t i = 0; i < length; ++i) flash_[flashAddress_ + i] &= data[i];
       return EFI_SUCCESS;
     case REALTEK_SEL_ERASE:
       if (in || length != 1 || data[0] != REALTEK_ERASE_KEY) return EFI_DEVICE_ERROR;

@@ -33,15 +33,21 @@ EFI_STATUS Control(FmpInstance& fmp, bool in, UINT8 selector, UINT8* data, UINT1
                                        &usbStatus);
 }
 
+// Whole chunks only: a short tail is read into a chunk, or written padded with 0xFF (which
+// leaves erased flash as it is).
 EFI_STATUS FlashTransfer(FmpInstance& fmp, bool read, UINT32 address, UINT8* data, size_t size) {
   for (size_t done = 0; done < size; done += REALTEK_CHUNK_SIZE) {
     UINT32 at = address + static_cast<UINT32>(done);
     UINT8 addressBytes[4] = {static_cast<UINT8>(at), static_cast<UINT8>(at >> 8), static_cast<UINT8>(at >> 16),
                              static_cast<UINT8>(at >> 24)};
     EFI_STATUS status = Control(fmp, false, REALTEK_SEL_FLASH_ADDRESS, addressBytes, 4);
-    const UINT16 length = static_cast<UINT16>(std::min<size_t>(REALTEK_CHUNK_SIZE, size - done));
-    if (!EFI_ERROR(status)) status = Control(fmp, read, REALTEK_SEL_FLASH_DATA, data + done, length);
+    const size_t length = std::min<size_t>(REALTEK_CHUNK_SIZE, size - done);
+    UINT8 chunk[REALTEK_CHUNK_SIZE];
+    std::memset(chunk, 0xFF, sizeof(chunk));
+    if (!read) std::memcpy(chunk, data + done, length);
+    if (!EFI_ERROR(status)) status = Control(fmp, read, REALTEK_SEL_FLASH_DATA, chunk, REALTEK_CHUNK_SIZE);
     if (EFI_ERROR(status)) return status;
+    if (read) std::memcpy(data + done, chunk, length);
   }
   return EFI_SUCCESS;
 }
@@ -138,26 +144,38 @@ EFI_STATUS EFIAPI SetPackageInfo(EFI_FIRMWARE_MANAGEMENT_PROTOCOL*, const VOID*,
   return EFI_UNSUPPORTED;
 }
 
-// The driver's entry: one instance for the first controller of the family.
-EFI_STATUS StartDriver() {
-  Platform& platform = Platform::Current();
-  RealtekController* controller = CurrentUsbCameras().FirstRealtek();
-  if (controller == nullptr || controller->Handles().empty()) return EFI_NOT_FOUND;
+// One instance for a controller of the family, on its first handle.
+EFI_STATUS StartInstance(Platform& platform, RealtekController& controller) {
+  if (controller.Handles().empty()) return EFI_NOT_FOUND;
   auto instance = std::make_unique<FmpInstance>();
   instance->protocol = {GetImageInfo, GetImage, SetImage, CheckImage, GetPackageInfo, SetPackageInfo};
   VOID* usbIo = nullptr;
   EFI_STATUS status =
-      platform.BootServices()->HandleProtocol(controller->Handles().front(), &EFI_USB_IO_PROTOCOL_GUID, &usbIo);
+      platform.BootServices()->HandleProtocol(controller.Handles().front(), &EFI_USB_IO_PROTOCOL_GUID, &usbIo);
   if (EFI_ERROR(status)) return status;
   instance->usbIo = static_cast<EFI_USB_IO_PROTOCOL*>(usbIo);
-  instance->unitAddress = controller->UnitAddress();
-  instance->flashSize = controller->Flash().size();
+  instance->unitAddress = controller.UnitAddress();
+  instance->flashSize = controller.Flash().size();
   EFI_HANDLE handle = nullptr;
   status = platform.BootServices()->InstallProtocolInterface(&handle, &EFI_FIRMWARE_MANAGEMENT_PROTOCOL_GUID,
                                                              EFI_NATIVE_INTERFACE, &instance->protocol);
   if (EFI_ERROR(status)) return status;
   gInstances.push_back(std::move(instance));
   return EFI_SUCCESS;
+}
+
+// The driver's entry: one instance for every controller of the family, in the cameras' order.
+EFI_STATUS StartDriver() {
+  Platform& platform = Platform::Current();
+  EFI_STATUS status = EFI_NOT_FOUND;
+  for (const UsbCameraSlot& slot : CurrentUsbCameras().cameras) {
+    auto* controller = dynamic_cast<RealtekController*>(slot.device.get());
+    if (controller == nullptr) continue;
+    const EFI_STATUS started = StartInstance(platform, *controller);
+    if (EFI_ERROR(started)) return started;
+    status = EFI_SUCCESS;
+  }
+  return status;
 }
 
 }  // namespace

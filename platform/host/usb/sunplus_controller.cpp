@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include <openssl/sha.h>
+
+#include "platform/host/platform.h"
 
 namespace host {
 namespace {
 
 constexpr UINT8 kGetLen = 0x85;
+constexpr UINT8 kGetInfo = 0x86;
 constexpr UINT8 kGetCur = 0x81;
 constexpr UINT8 kSetCur = 0x01;
 constexpr UINT16 kSpiData = 0x2C24;
@@ -17,6 +21,18 @@ constexpr UINT16 kSpiWriteLength = 0x2C26;
 constexpr UINT16 kSpiReadLength = 0x2C27;
 constexpr size_t kSectorSize = 4096;
 constexpr UINT16 kHandshake = 0x6000;
+constexpr UINT16 kModeRegister = 0x20D8;
+constexpr UINT16 kDualImageRegister = 0x20D9;
+constexpr UINT16 kLinkRegister = 0x20DC;
+constexpr UINT16 kPortRegister = 0x20DD;
+constexpr UINT32 kBankMemory = 0x806000;
+constexpr size_t kBankRevisionAt = 0x6000;
+
+// Capacity named by the third JEDEC ID byte (2^n bytes); 0x10..0x18 are the parts modelled.
+size_t CapacityOf(const std::array<UINT8, 3>& id) {
+  if (id[2] < 0x10 || id[2] > 0x18) throw std::invalid_argument("JEDEC capacity byte out of the modelled range");
+  return size_t{1} << id[2];
+}
 
 EFI_USB_DEVICE_DESCRIPTOR DescriptorOf(const SunplusControllerConfig& config) {
   return {18, USB_DESC_TYPE_DEVICE, 0x0200, 0xEF, 0x02, 0x01, 64, config.idVendor, config.idProduct, config.bcdDevice,
@@ -72,10 +88,12 @@ void PutSunplusIdsByTable(std::vector<UINT8>& image, size_t step, UINT16 idVendo
 
 SunplusController::SunplusController(const SunplusControllerConfig& config)
     : UsbDevice(DescriptorOf(config),
-                CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8)), config.position),
+                CameraConfiguration(SUNPLUS_UNIT_GUID, static_cast<UINT8>(config.unitAddress >> 8),
+                                    {0x02, 0x03, 0x07, 0x08, 0x09, 0x0D, 0x0E, 0x0F, 0x10, 0x1A, 0x1B, 0x1F}), config.position),
       config_(config),
-      flash_(config.flashSize, 0xFF),
-      registers_(config.registers) {
+      flash_(CapacityOf(config.jedecId), 0xFF),
+      registers_(config.registers),
+      status_(config.flashStatus) {
   std::copy_n(config.firmware.begin(), std::min(config.firmware.size(), flash_.size()), flash_.begin());
 }
 
@@ -118,15 +136,21 @@ EFI_STATUS SunplusController::ClassRequest(const EFI_USB_DEVICE_REQUEST& request
     data[1] = static_cast<UINT8>(*controlLength >> 8);
     return EFI_SUCCESS;
   }
-  // Flash data moves up to one chunk; every other control exactly its length.
-  const bool lengthOk = selector == 0x0F ? length > 0 && length <= *controlLength : length == *controlLength;
-  if (!lengthOk) return EFI_DEVICE_ERROR;
+  if (in && request.Request == kGetInfo) {  // GET_INFO: the control supports GET and SET
+    if (length != 1) return EFI_DEVICE_ERROR;
+    data[0] = 0x03;
+    return EFI_SUCCESS;
+  }
+  // Every control moves exactly its length: a request of any other wLength stalls.
+  if (length != *controlLength) return EFI_DEVICE_ERROR;
   if (in && request.Request == kGetCur) return GetCurrent(selector, data, length);
   if (!in && request.Request == kSetCur) return SetCurrent(selector, data, length);
   return EFI_DEVICE_ERROR;
 }
 
 EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size_t length) {
+  const bool flashRequest = selector == 0x0D || selector == 0x0E || selector == 0x0F;
+  if (flashRequest && SpiBusy()) return EFI_DEVICE_ERROR;
   switch (selector) {
     case 0x02: registerAddress_ = static_cast<UINT16>(data[0] | (data[1] << 8)); return EFI_SUCCESS;
     case 0x03: WriteRegister(registerAddress_, data[0]); return EFI_SUCCESS;
@@ -140,22 +164,27 @@ EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size
     case 0x0D: {
       const UINT32 address = Le32(data);
       if (address % kSectorSize != 0 || address >= flash_.size()) return EFI_DEVICE_ERROR;
-      std::fill_n(flash_.begin() + address, std::min(kSectorSize, flash_.size() - address), 0xFF);
+      if (!Protected()) std::fill_n(flash_.begin() + address, std::min(kSectorSize, flash_.size() - address), 0xFF);
       ++sectorErases;
+      busyUntil_ = Platform::Current().Now() + static_cast<UINT64>(config_.sectorEraseUs) * 10;
       return EFI_SUCCESS;
     }
     case 0x0E: flashAddress_ = Le32(data); return EFI_SUCCESS;
     case 0x0F:
       if (flashAddress_ > flash_.size() || length > flash_.size() - flashAddress_) return EFI_DEVICE_ERROR;
-      std::memcpy(flash_.data() + flashAddress_, data, length);
+      flashWriteLog.emplace_back(flashAddress_, std::vector<UINT8>(data, data + length));
+      // Programming only clears bits; a protected array keeps what it holds.
+      if (!Protected())
+        for (size_t i = 0; i < length; ++i) flash_[flashAddress_ + i] &= data[i];
       if (armed_) {
         if (writtenTo_ == 0) writtenFrom_ = flashAddress_;
         writtenFrom_ = std::min<size_t>(writtenFrom_, flashAddress_);
         writtenTo_ = std::max<size_t>(writtenTo_, flashAddress_ + length);
       }
       if (corruptWriteAt && *corruptWriteAt >= flashAddress_ && *corruptWriteAt < flashAddress_ + length)
-        flash_[*corruptWriteAt] = static_cast<UINT8>(~flash_[*corruptWriteAt]);
+        flash_[*corruptWriteAt] ^= 0x01;
       ++flashWrites;
+      busyUntil_ = Platform::Current().Now() + static_cast<UINT64>(config_.chunkProgramUs) * 10;
       return EFI_SUCCESS;
     case 0x1A: memoryAddress_ = Le32(data); return EFI_SUCCESS;
     case 0x1F: std::memcpy(digest_.data(), data, digest_.size()); return EFI_SUCCESS;
@@ -164,6 +193,7 @@ EFI_STATUS SunplusController::SetCurrent(UINT8 selector, const UINT8* data, size
 }
 
 EFI_STATUS SunplusController::GetCurrent(UINT8 selector, UINT8* data, size_t length) {
+  if (selector == 0x0F && SpiBusy()) return EFI_DEVICE_ERROR;
   switch (selector) {
     case 0x03: data[0] = ReadRegister(registerAddress_); return EFI_SUCCESS;
     case 0x0F:
@@ -171,6 +201,11 @@ EFI_STATUS SunplusController::GetCurrent(UINT8 selector, UINT8* data, size_t len
       std::memcpy(data, flash_.data() + flashAddress_, length);
       return EFI_SUCCESS;
     case 0x1B: {
+      if (memoryAddress_ == kBankMemory && (Register(kDualImageRegister) & 0x80) != 0) {
+        const std::array<UINT8, 4> running = RunningBankMemory();
+        std::memcpy(data, running.data(), 4);
+        return EFI_SUCCESS;
+      }
       auto it = config_.memory.find(memoryAddress_);
       if (it == config_.memory.end()) return EFI_DEVICE_ERROR;
       std::memcpy(data, it->second.data(), 4);
@@ -181,6 +216,7 @@ EFI_STATUS SunplusController::GetCurrent(UINT8 selector, UINT8* data, size_t len
 }
 
 UINT8 SunplusController::ReadRegister(UINT16 address) {
+  if (address == kSpiControl) return SpiBusy() ? 0x80 : 0x00;
   if (address == kSpiData) {
     if (spiIn_.empty()) return 0xFF;
     const UINT8 value = spiIn_.front();
@@ -202,7 +238,11 @@ void SunplusController::WriteRegister(UINT16 address, UINT8 value) {
     } else if (value == 0x01) {
       RunSpiCommand();
     }
-    registers_[kSpiControl] = 0;  // the engine is never busy for long
+    return;
+  }
+  if (address == kModeRegister && value == 0x5A) {
+    registers_[address] = value;
+    SwitchMode();
     return;
   }
   if (address == kHandshake) {
@@ -240,6 +280,36 @@ void SunplusController::Commit() {
   registers_[kHandshake] = 0;
 }
 
+bool SunplusController::SpiBusy() const { return Platform::Current().Now() < busyUntil_; }
+
+// Bytes 0x6000..0x6003 of the bank the device runs, as its memory shows them: revision first.
+std::array<UINT8, 4> SunplusController::RunningBankMemory() const {
+  const size_t half = flash_.size() / 2;
+  auto revision = [&](size_t base) -> int {
+    const UINT8* at = flash_.data() + base + kBankRevisionAt;
+    return std::memcmp(at, "PRO", 3) == 0 ? at[3] : -1;
+  };
+  const int first = revision(0), second = revision(half);
+  if (first < 0 && second < 0) return {0xFF, 0xFF, 0xFF, 0xFF};
+  const int running = std::max(first, second);
+  return {static_cast<UINT8>(running), 'O', 'R', 'P'};
+}
+
+void SunplusController::SwitchMode() {
+  if ((Register(kPortRegister) & 0x03) != 0x03 && Register(kLinkRegister) == 1) return;  // stays on the bus
+  if (config_.reenumerateAs) {
+    Descriptor().IdVendor = config_.reenumerateAs->first;
+    Descriptor().IdProduct = config_.reenumerateAs->second;
+  }
+  if (config_.reenumerateOnPort) {
+    UsbPosition moved = Position();
+    moved.port = *config_.reenumerateOnPort;
+    MoveTo(moved);
+  }
+  ++reenumerations;
+  Republish();
+}
+
 void SunplusController::RunSpiCommand() {
   const size_t sent = std::min<size_t>(Register(kSpiWriteLength), spiOut_.size());
   std::vector<UINT8> command(spiOut_.begin(), spiOut_.begin() + sent);
@@ -250,8 +320,18 @@ void SunplusController::RunSpiCommand() {
       case 0x9F: reply.assign(config_.jedecId.begin(), config_.jedecId.end()); break;
       case 0x90: reply = {config_.jedecId[0], 0x13, config_.jedecId[0]}; break;
       case 0xAB: reply = {0x13, 0x13, 0x13}; break;
+      case 0x05: reply = {static_cast<UINT8>(status_)}; break;
+      case 0x35: reply = {static_cast<UINT8>(status_ >> 8)}; break;
       case 0x06: writeEnabled_ = true; break;
-      case 0x01: writeEnabled_ = false; break;
+      case 0x04: writeEnabled_ = false; break;
+      case 0x01:
+        // Without the latch the status write is ignored; with it the latch clears afterwards.
+        if (writeEnabled_ && command.size() >= 2) {
+          status_ = static_cast<UINT16>(command[1] | (command.size() >= 3 ? command[2] << 8 : status_ & 0xFF00));
+          busyUntil_ = Platform::Current().Now() + static_cast<UINT64>(config_.statusWriteUs) * 10;
+        }
+        writeEnabled_ = false;
+        break;
       default: break;
     }
   }

@@ -4,6 +4,17 @@
 // size (UINT32) at the start of its flash; a write into a bank is announced with its digest,
 // framed by the handshake register 0x6000 (1, then 0) and accepted when the bank's contents,
 // rounded up to whole kilobytes, match the digest: that bank then becomes the newer one.
+//
+// The flash behaves as an SPI NOR part: its capacity is what the third JEDEC ID byte names
+// (2^n bytes), programming only clears bits (a sector erase sets them again), and while a
+// block-protect bit of its status register is set, erases and programs leave the array as
+// it is. The status register is written through the SPI engine after a write enable; the
+// latch clears after that write, and the engine stays busy for the write time. Erases and
+// programs through the extension unit keep it busy too (bit 7 of 0x2C25); a flash request
+// that arrives meanwhile stalls.
+// A dual-image controller (register 0x20D9 bit 7) keeps two banks, one in each half of the
+// flash; it runs the bank whose image ("PRO" and its revision at 0x6000..0x6003) is newer,
+// bank 0 on a tie, and its memory at 0x806000 shows that image's revision and "ORP".
 #pragma once
 #include <array>
 #include <deque>
@@ -24,8 +35,11 @@ struct SunplusControllerConfig {
   UINT16 bcdDevice = 0x0100;
   UsbPosition position;
   UINT16 unitAddress = 0x0300;  // wIndex the extension unit answers at (unit 3 or 4)
-  size_t flashSize = 128 * 1024;
-  std::array<UINT8, 3> jedecId = {0xEF, 0x40, 0x14};
+  std::array<UINT8, 3> jedecId = {0xEF, 0x40, 0x11};  // 128 KiB
+  UINT16 flashStatus = 0;               // status register at power-on (block-protect bits 2..4)
+  UINT32 statusWriteUs = 15000;         // how long the engine is busy with a status write
+  UINT32 sectorEraseUs = 45000;         // ... with a sector erase
+  UINT32 chunkProgramUs = 700;          // ... programming one flash data chunk
   UINT16 chunkSize = 256;
   std::map<UINT16, UINT8> registers;               // power-on values (identification, protection)
   std::map<UINT32, std::array<UINT8, 4>> memory;   // device memory the memory-read control returns
@@ -37,6 +51,11 @@ struct SunplusControllerConfig {
   // table + step, the words from descriptor + 10).
   std::optional<size_t> idTableStep;
   std::vector<UINT8> firmware;  // initial flash contents (rest 0xFF)
+  // Writing 0x5A to the mode register makes the device re-enumerate (unless register 0x20DC
+  // is 1 and bits 1..0 of 0x20DD are not 3): it comes back on a new handle, with these ids
+  // when set (its loader), else with its own.
+  std::optional<std::pair<UINT16, UINT16>> reenumerateAs;
+  std::optional<UINT8> reenumerateOnPort;  // and on this root port (another device path) when set
 };
 
 // A firmware image of the controller kind the platform description builds (chip id 0x80):
@@ -54,6 +73,7 @@ class SunplusController : public UsbDevice {
   explicit SunplusController(const SunplusControllerConfig& config);
 
   std::vector<UINT8>& Flash() { return flash_; }
+  UINT16 FlashStatus() const { return status_; }
   UINT8 Register(UINT16 address) const;
   void SetRegister(UINT16 address, UINT8 value) { registers_[address] = value; }
   // The device comes back from a reset: its descriptor follows the firmware in flash.
@@ -66,6 +86,8 @@ class SunplusController : public UsbDevice {
   unsigned flashWrites = 0;
   std::array<UINT8, 13> spiSetup{};
   std::vector<std::vector<UINT8>> spiCommands;  // every command the SPI engine ran
+  std::vector<std::pair<UINT32, std::vector<UINT8>>> flashWriteLog;  // (address, data) of every flash write
+  unsigned reenumerations = 0;
   // Fault: a flash write covering this offset stores that byte inverted.
   std::optional<size_t> corruptWriteAt;
   unsigned commits = 0;          // banked writes the device accepted
@@ -81,6 +103,10 @@ class SunplusController : public UsbDevice {
   void WriteRegister(UINT16 address, UINT8 value);
   void RunSpiCommand();
   void Commit();
+  bool Protected() const { return (status_ & 0x1C) != 0; }
+  bool SpiBusy() const;
+  std::array<UINT8, 4> RunningBankMemory() const;
+  void SwitchMode();
 
   SunplusControllerConfig config_;
   std::vector<UINT8> flash_;
@@ -92,6 +118,8 @@ class SunplusController : public UsbDevice {
   std::vector<UINT8> spiOut_;
   std::deque<UINT8> spiIn_;
   bool writeEnabled_ = false;
+  UINT16 status_ = 0;
+  UINT64 busyUntil_ = 0;  // virtual time the engine's current command ends
   // A banked write between the handshake's 1 and 0: the announced digest and what was written.
   std::array<UINT8, 32> digest_{};
   bool armed_ = false;

@@ -32,8 +32,9 @@ std::optional<UsbPosition> PositionOf(const EFI_DEVICE_PATH_PROTOCOL* path) {
       found.pciFunction = bytes[offset + 4];
       found.pciDevice = bytes[offset + 5];
       pci = true;
-    } else if (!usb && node->Type == MESSAGING_DEVICE_PATH && node->SubType == MSG_USB_DP && length >= 6) {
-      found.port = bytes[offset + 4];
+    } else if (node->Type == MESSAGING_DEVICE_PATH && node->SubType == MSG_USB_DP && length >= 6) {
+      if (!usb) found.port = bytes[offset + 4];
+      else if (!found.hubPort) found.hubPort = bytes[offset + 4];
       usb = true;
     }
     offset += length;
@@ -50,7 +51,8 @@ EFI_STATUS EFIAPI GetLocation(EFI_DEVICE_PATH_PROTOCOL* DevicePath, UINT32* Loca
   if (!position) return EFI_NOT_FOUND;
   for (const UsbCameraSlot& slot : CurrentUsbCameras().cameras) {
     const UsbPosition& at = slot.device->Position();
-    if (at.pciDevice == position->pciDevice && at.pciFunction == position->pciFunction && at.port == position->port) {
+    if (at.pciDevice == position->pciDevice && at.pciFunction == position->pciFunction && at.port == position->port &&
+        at.hubPort == position->hubPort) {
       if (!slot.location) return EFI_DEVICE_ERROR;
       *Location = *slot.location;
       return EFI_SUCCESS;

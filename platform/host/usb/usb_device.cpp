@@ -48,7 +48,25 @@ UsbDevice::~UsbDevice() = default;
 
 void UsbDevice::ForgetHandles() {
   bindings_.clear();
+  detached_.clear();
   handles_.clear();
+}
+
+void UsbDevice::Republish() {
+  if (platform_ == nullptr) return;
+  std::vector<UINT8> interfaces;
+  for (size_t i = 0; i < bindings_.size(); ++i) {
+    Binding& binding = *bindings_[i];
+    platform_->BootServices()->UninstallMultipleProtocolInterfaces(handles_[i], &EFI_DEVICE_PATH_PROTOCOL_GUID,
+                                                                   binding.path.data(), &EFI_USB_IO_PROTOCOL_GUID,
+                                                                   &binding.protocol, nullptr);
+    interfaces.push_back(binding.interfaceNumber);
+    binding.device = nullptr;
+    detached_.push_back(std::move(bindings_[i]));
+  }
+  bindings_.clear();
+  handles_.clear();
+  for (UINT8 number : interfaces) Publish(*platform_, number);
 }
 
 std::vector<UINT8> UsbDevice::DevicePath(UINT8 interfaceNumber) const {
@@ -62,6 +80,13 @@ std::vector<UINT8> UsbDevice::DevicePath(UINT8 interfaceNumber) const {
   Append(path, root);
   Append(path, pci);
   Append(path, usb);
+  if (position_.hubPort) {
+    USB_DEVICE_PATH behindHub = {{MESSAGING_DEVICE_PATH, MSG_USB_DP, {sizeof(USB_DEVICE_PATH), 0}}, *position_.hubPort,
+                                 interfaceNumber};
+    usb.InterfaceNumber = 0;  // the hub's own interface
+    std::memcpy(path.data() + path.size() - sizeof(usb), &usb, sizeof(usb));
+    Append(path, behindHub);
+  }
   Append(path, end);
   return path;
 }
@@ -82,6 +107,7 @@ EFI_HANDLE UsbDevice::Publish(Platform& platform, UINT8 interfaceNumber) {
   p.UsbGetStringDescriptor = NoString;
   p.UsbGetSupportedLanguages = NoLanguages;
   p.UsbPortReset = NoReset;
+  platform_ = &platform;
   binding->device = this;
   binding->interfaceNumber = interfaceNumber;
   binding->path = DevicePath(interfaceNumber);
@@ -109,17 +135,18 @@ const EFI_USB_INTERFACE_DESCRIPTOR* UsbDevice::Interface(UINT8 number) const {
 
 EFI_STATUS EFIAPI UsbDevice::GetDeviceDescriptor(EFI_USB_IO_PROTOCOL* This, EFI_USB_DEVICE_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
-  UsbDevice& device = *BindingOf(This).device;
-  if (device.failDescriptorReads) return EFI_DEVICE_ERROR;
-  *Descriptor = device.descriptor_;
+  UsbDevice* device = BindingOf(This).device;
+  if (device == nullptr || device->failDescriptorReads) return EFI_DEVICE_ERROR;
+  *Descriptor = device->descriptor_;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI UsbDevice::GetConfigDescriptor(EFI_USB_IO_PROTOCOL* This, EFI_USB_CONFIG_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
-  UsbDevice& device = *BindingOf(This).device;
-  if (device.failDescriptorReads || device.configuration_.size() < sizeof(*Descriptor)) return EFI_DEVICE_ERROR;
-  std::memcpy(Descriptor, device.configuration_.data(), sizeof(*Descriptor));
+  UsbDevice* device = BindingOf(This).device;
+  if (device == nullptr || device->failDescriptorReads || device->configuration_.size() < sizeof(*Descriptor))
+    return EFI_DEVICE_ERROR;
+  std::memcpy(Descriptor, device->configuration_.data(), sizeof(*Descriptor));
   return EFI_SUCCESS;
 }
 
@@ -127,7 +154,7 @@ EFI_STATUS EFIAPI UsbDevice::GetInterfaceDescriptor(EFI_USB_IO_PROTOCOL* This,
                                                     EFI_USB_INTERFACE_DESCRIPTOR* Descriptor) {
   if (This == nullptr || Descriptor == nullptr) return EFI_INVALID_PARAMETER;
   Binding& binding = BindingOf(This);
-  if (binding.device->failDescriptorReads) return EFI_DEVICE_ERROR;
+  if (binding.device == nullptr || binding.device->failDescriptorReads) return EFI_DEVICE_ERROR;
   const EFI_USB_INTERFACE_DESCRIPTOR* interface = binding.device->Interface(binding.interfaceNumber);
   if (interface == nullptr) return EFI_NOT_FOUND;
   *Descriptor = *interface;
@@ -144,8 +171,17 @@ EFI_STATUS EFIAPI UsbDevice::ControlTransfer(EFI_USB_IO_PROTOCOL* This, EFI_USB_
   if (DataLength != Request->Length) return EFI_INVALID_PARAMETER;
   const bool in = (Request->RequestType & USB_REQ_TYPE_DIR_IN) != 0;
   if (DataLength != 0 && in != (Direction == EfiUsbDataIn)) return EFI_INVALID_PARAMETER;
+  if (BindingOf(This).device == nullptr) {  // the handle went away with the device
+    *Status = EFI_USB_ERR_TIMEOUT;
+    return EFI_DEVICE_ERROR;
+  }
   UsbDevice& device = *BindingOf(This).device;
-  ++device.controlTransfers;
+  const unsigned number = ++device.controlTransfers;
+  if (device.logRequests) device.requests.push_back(*Request);
+  if (device.failTransfers.erase(number) != 0 || (device.goneAfter && number > *device.goneAfter)) {
+    *Status = EFI_USB_ERR_TIMEOUT;
+    return EFI_DEVICE_ERROR;
+  }
   auto* data = static_cast<UINT8*>(Data);
   const bool standard = (Request->RequestType & 0x60) == USB_REQ_TYPE_STANDARD;
   const EFI_STATUS status = standard ? device.StandardRequest(*Request, data, DataLength)
@@ -173,25 +209,58 @@ EFI_STATUS UsbDevice::StandardRequest(const EFI_USB_DEVICE_REQUEST& request, UIN
 
 EFI_STATUS UsbDevice::ClassRequest(const EFI_USB_DEVICE_REQUEST&, UINT8*, size_t) { return EFI_DEVICE_ERROR; }
 
-std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId) {
-  std::vector<UINT8> extension = {26, 0x24, 0x06, unitId};
+std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId, const std::vector<UINT8>& selectors) {
+  constexpr UINT8 kCameraTerminal = 1, kProcessingUnit = 2, kOutputTerminal = 5;
+  auto le16 = [](UINT16 v) { return std::vector<UINT8>{static_cast<UINT8>(v), static_cast<UINT8>(v >> 8)}; };
+  auto le32 = [](UINT32 v) {
+    return std::vector<UINT8>{static_cast<UINT8>(v), static_cast<UINT8>(v >> 8), static_cast<UINT8>(v >> 16),
+                              static_cast<UINT8>(v >> 24)};
+  };
+  auto join = [](std::initializer_list<std::vector<UINT8>> parts) {
+    std::vector<UINT8> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+
+  // Video control: camera terminal -> processing unit -> extension unit -> output terminal.
+  const std::vector<UINT8> cameraTerminal = {18,   0x24, 0x02, kCameraTerminal, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             0x03, 0x0A, 0x00, 0x00};
+  const std::vector<UINT8> processingUnit = {11, 0x24, 0x05, kProcessingUnit, kCameraTerminal, 0x00, 0x40,
+                                             0x02, 0x7F, 0x15, 0x00};
+  UINT8 controls[4] = {};  // bit s - 1 for each selector s the unit serves
+  for (UINT8 selector : selectors)
+    if (selector >= 1 && selector <= 32) controls[(selector - 1) / 8] |= static_cast<UINT8>(1u << ((selector - 1) % 8));
+  std::vector<UINT8> extensionUnit = {29, 0x24, 0x06, unitId};
   const auto* guid = reinterpret_cast<const UINT8*>(&unitGuid);
-  extension.insert(extension.end(), guid, guid + sizeof(EFI_GUID));
-  extension.insert(extension.end(), {0x10, 0x01, 0x01, 0x01, 0xFF, 0x00});
-  const std::vector<UINT8> header = {13, 0x24, 0x01, 0x00, 0x01, 0, 0, 0x00, 0x6C, 0xDC, 0x02, 0x01, 0x01};
+  extensionUnit.insert(extensionUnit.end(), guid, guid + sizeof(EFI_GUID));
+  extensionUnit.insert(extensionUnit.end(), {static_cast<UINT8>(selectors.size()), 0x01, kProcessingUnit, 0x04,
+                                             controls[0], controls[1], controls[2], controls[3], 0x00});
+  const std::vector<UINT8> outputTerminal = {9, 0x24, 0x03, kOutputTerminal, 0x01, 0x01, 0x00, unitId, 0x00};
+  const std::vector<UINT8> units = join({cameraTerminal, processingUnit, extensionUnit, outputTerminal});
+  const std::vector<UINT8> vcHeader =
+      join({{13, 0x24, 0x01}, le16(0x0100), le16(static_cast<UINT16>(13 + units.size())), le32(48'000'000), {1, 1}});
+  const std::vector<UINT8> interrupt = {7, USB_DESC_TYPE_ENDPOINT, 0x83, 0x03, 0x10, 0x00, 0x06};
+  const std::vector<UINT8> interruptClass = {5, 0x25, 0x03, 0x10, 0x00};
+
+  // Video streaming: one uncompressed format (YUY2) of one frame size, isochronous in alternate 1.
+  const std::vector<UINT8> format = {27,   0x24, 0x04, 0x01, 0x01, 0x59, 0x55, 0x59, 0x32, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00};
+  const std::vector<UINT8> frame = join({{30, 0x24, 0x05, 0x01, 0x00}, le16(640), le16(480), le32(147'456'000),
+                                         le32(147'456'000), le32(614'400), le32(333'333), {1}, le32(333'333)});
+  const std::vector<UINT8> vsHeader = join({{14, 0x24, 0x01, 0x01},
+                                            le16(static_cast<UINT16>(14 + format.size() + frame.size())),
+                                            {0x81, 0x00, kOutputTerminal, 0x00, 0x00, 0x00, 0x01, 0x00}});
+
+  const std::vector<UINT8> association = {8, 0x0B, 0x00, 0x02, 0x0E, 0x03, 0x00, 0x00};
   const std::vector<UINT8> control = {9, USB_DESC_TYPE_INTERFACE, 0, 0, 1, 0x0E, 0x01, 0x00, 0};
   const std::vector<UINT8> streaming = {9, USB_DESC_TYPE_INTERFACE, 1, 0, 0, 0x0E, 0x02, 0x00, 0};
-  std::vector<UINT8> body;
-  for (const std::vector<UINT8>* part :
-       std::initializer_list<const std::vector<UINT8>*>{&control, &header, &extension, &streaming})
-    body.insert(body.end(), part->begin(), part->end());
+  const std::vector<UINT8> streamingAlt = {9, USB_DESC_TYPE_INTERFACE, 1, 1, 1, 0x0E, 0x02, 0x00, 0};
+  const std::vector<UINT8> isochronous = {7, USB_DESC_TYPE_ENDPOINT, 0x81, 0x05, 0x00, 0x0C, 0x01};
+  const std::vector<UINT8> body = join({association, control, vcHeader, units, interrupt, interruptClass, streaming,
+                                        vsHeader, format, frame, streamingAlt, isochronous});
   const UINT16 total = static_cast<UINT16>(9 + body.size());
-  const UINT8 config[9] = {9, USB_DESC_TYPE_CONFIG, static_cast<UINT8>(total), static_cast<UINT8>(total >> 8), 2, 1,
-                           0, 0x80, 250};
-  std::vector<UINT8> out(total);
-  std::memcpy(out.data(), config, sizeof(config));
-  std::memcpy(out.data() + sizeof(config), body.data(), body.size());
-  return out;
+  return join({{9, USB_DESC_TYPE_CONFIG, static_cast<UINT8>(total), static_cast<UINT8>(total >> 8), 2, 1, 0, 0x80, 250},
+               body});
 }
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/host/platform.h"
@@ -17,6 +19,7 @@ struct UsbPosition {
   UINT8 pciDevice = 0x14;
   UINT8 pciFunction = 0;
   UINT8 port = 1;
+  std::optional<UINT8> hubPort;  // behind a hub on that root port: the hub's port
 };
 
 class UsbDevice {
@@ -40,6 +43,19 @@ class UsbDevice {
   // Descriptor reads fail while set (a device that does not answer).
   bool failDescriptorReads = false;
   unsigned controlTransfers = 0;
+  // Faults: the control transfers with these numbers (1 = the first) fail once; after
+  // `goneAfter` transfers the device has left the bus and every further one fails.
+  std::set<unsigned> failTransfers;
+  std::optional<unsigned> goneAfter;
+  bool logRequests = false;                      // keep every control request in `requests`
+  std::vector<EFI_USB_DEVICE_REQUEST> requests;
+
+  // The device drops off the bus and comes back: its handles leave the handle database
+  // (their interfaces fail every transfer from then on) and new handles are published for
+  // the same interfaces.
+  void Republish();
+  // The device is plugged in elsewhere (takes effect at the next Republish).
+  void MoveTo(const UsbPosition& position) { position_ = position; }
 
   // The device starts again from the firmware in its flash: its descriptor follows what the
   // flash holds. Nothing changes for a device without firmware of its own.
@@ -66,11 +82,16 @@ class UsbDevice {
   std::vector<UINT8> configuration_;
   UsbPosition position_;
   std::vector<std::unique_ptr<Binding>> bindings_;
+  std::vector<std::unique_ptr<Binding>> detached_;  // interfaces of handles that went away
+  Platform* platform_ = nullptr;
   std::vector<EFI_HANDLE> handles_;
 };
 
-// Configuration descriptor of a camera: a video-control interface (class 0x0E) with a
-// header and one extension unit naming unitGuid, and a video-streaming interface.
-std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId);
+// Configuration descriptor of a UVC camera: the interface association, the video-control
+// interface (header with the class-specific total length, camera terminal, processing unit,
+// the extension unit naming unitGuid with a control bit per selector, output terminal, and
+// its interrupt endpoint), and the video-streaming interface (input header, one uncompressed
+// format and frame, an isochronous endpoint in alternate setting 1).
+std::vector<UINT8> CameraConfiguration(const EFI_GUID& unitGuid, UINT8 unitId, const std::vector<UINT8>& selectors);
 
 }  // namespace host
