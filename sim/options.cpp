@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include "tools/common/command_line.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -31,30 +33,32 @@ std::string ReadScript(const std::string& argument) {
 
 }  // namespace
 
+velk::tools::CommandLine CommandLineSyntax() {
+  return velk::tools::CommandLine("velk-sim", "velk-sim COMMAND [ARGUMENTS] [OPTIONS]   (COMMAND: boot, vars or hii)");
+}
+
 SimOptions ParseCommandLine(const std::vector<std::string>& args) {
   SimOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  // The shared parser takes -h/--help, --version and "--"; every other option comes here, where
+  // what it means may depend on the command words before it (--text).
+  auto option = [&](const std::string& arg, velk::tools::ArgumentCursor& cursor) -> bool {
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
+      if (cursor.AtEnd()) throw SyntaxError(arg + " needs a value");
+      return cursor.Take();
     };
     auto number = [&](unsigned long long max) {
       const std::string& text = value();
       auto n = ParseNumber(text);
-      if (!n || *n > max) throw UsageError(arg + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
+      if (!n || *n > max) throw SyntaxError(arg + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
       return *n;
     };
     const bool varsSet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "set";
     const bool varsGet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "get";
 
-    if (arg == "--help" || arg == "-h") {
-      o.command = "help";
-      return o;
-    } else if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
+    if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
       o.valueFormat = arg == "--text" ? ValueFormat::Text : arg == "--ascii" ? ValueFormat::Ascii : ValueFormat::Hex;
       if (varsSet) {
-        if (o.value) throw UsageError("vars set takes one value (--text, --ascii or --hex)");
+        if (o.value) throw SyntaxError("vars set takes one value (--text, --ascii or --hex)");
         o.value = value();
       }
     } else if (arg == "--state") {
@@ -91,22 +95,34 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.attributes = static_cast<UINT32>(number(0xFFFFFFFFull));
     } else if (arg == "--id") {
       o.stringId = static_cast<UINT16>(number(0xFFFF));
-    } else if (arg.starts_with("--")) {
-      throw UsageError("unknown option " + arg + " (velk-sim --help lists them)");
-    } else if (o.command.empty()) {
-      o.command = arg;
     } else {
-      o.arguments.push_back(arg);
+      throw SyntaxError("unknown option " + arg + " (velk-sim --help lists them)");
     }
+    return true;
+  };
+  auto word = [&](const std::string& arg) {
+    if (o.command.empty()) o.command = arg;
+    else o.arguments.push_back(arg);
+  };
+  try {
+    switch (CommandLineSyntax().Custom(option).Operands(word).Parse(args)) {
+      case velk::tools::CommandLine::Outcome::Help: o.command = "help"; return o;
+      case velk::tools::CommandLine::Outcome::Version: o.command = "version"; return o;
+      case velk::tools::CommandLine::Outcome::Run: break;
+    }
+  } catch (const velk::tools::CommandLineError& e) {
+    throw SyntaxError(e.what());
   }
-  if (o.command.empty()) throw UsageError("no command given (boot, vars or hii; velk-sim --help explains them)");
+  if (o.command.empty()) throw SyntaxError("no command given (boot, vars or hii; velk-sim --help explains them)");
   if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
-    throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
-  if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
-  if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
-  if (!o.cameraUpdates.empty() && o.command != "boot") throw UsageError("--camera-update belongs to boot");
+    throw SyntaxError("unknown command '" + o.command + "' (boot, vars or hii)");
+  if (!o.saveRamDiskFile.empty() && o.command != "boot") throw SyntaxError("--save-ramdisk belongs to boot");
+  if (o.enterSetup && o.command != "boot") throw SyntaxError("--setup belongs to boot");
+  if (!o.cameraUpdates.empty() && o.command != "boot") throw SyntaxError("--camera-update belongs to boot");
   return o;
 }
+
+std::string UsageText() { return CommandLineSyntax().UsageText(); }
 
 std::string HelpText() {
   return R"(velk-sim: runs the Velk firmware drivers on a simulated UEFI platform.
@@ -177,13 +193,15 @@ Options
   --save-ramdisk FILE   boot: at the end of the run (a normal end, a reset that ends it, or the
                         input running out) write the RAM disk registered last to FILE, a sparse
                         disk image; fails (status 1) when the run registered no RAM disk.
-  --help                This text.
+  -h, --help            This text.
+  --version             The version of velk-sim.
 
 Exit status
   0  the boot ended normally or with a reset; the last line is then "reset: cold",
      "reset: warm" or "reset: shutdown"
   3  the input script ran out while the firmware waited for input
   1  failure; the message says what went wrong
+  2  the command line is wrong (an unknown option, a missing value); the usage follows
 )";
 }
 

@@ -127,12 +127,13 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    int status = 1;  // 2: the command line itself is wrong
   };
   const Case cases[] = {
       {{"boot", "--keys", "Esc Foo"}, "line 1, column 5: unknown key or command 'Foo'"},
       {{"boot", "--keys", "@/nonexistent/script"}, "cannot read the script file"},
-      {{"boot", "--frobnicate"}, "unknown option --frobnicate"},
-      {{"launch"}, "unknown command 'launch'"},
+      {{"boot", "--frobnicate"}, "unknown option --frobnicate", 2},
+      {{"launch"}, "unknown command 'launch'", 2},
       {{"boot", "--config", "/nonexistent.json"}, "cannot read the platform description"},
       {{"boot", "--lang", "xx-XX"}, "not a language of this platform"},
       {{"vars", "list"}, "give --state DIR"},
@@ -144,7 +145,7 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.message;
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
