@@ -51,7 +51,8 @@ class Compiler {
       if (!q.constantName.empty() && names.insert(q.constantName).second)
         result.questions.push_back({q.constantName, q.id});
     for (const VarStore& s : layout_.stores()) result.varStores.push_back({s.name, s.id});
-    result.structures = StructureDeclarations();
+    result.structures = StructureDeclarations(false);
+    result.cStructures = StructureDeclarations(true);
     return result;
   }
 
@@ -852,20 +853,23 @@ class Compiler {
     }
   }
 
-  std::string StructureDeclarations() const {
+  // C++ structures, or C typedefs, each with checks of its layout.
+  std::string StructureDeclarations(bool c) const {
+    const std::string check = c ? "_Static_assert(" : "static_assert(";
+    const std::string reason = c ? ", \"layout as the form compiler placed it\");\n" : ");\n";
     std::string s;
     for (const StructType* t : layout_.structures()) {
       // Guarded: form sets sharing an include file declare the same structures.
       s += "#ifndef VELK_FORM_STRUCT_" + t->name + "\n#define VELK_FORM_STRUCT_" + t->name + "\n";
       if (t->packed) s += "#pragma pack(push, 1)\n";
-      s += "struct " + t->name + " {\n";
+      s += c ? "typedef struct {\n" : "struct " + t->name + " {\n";
       for (const Field& f : t->fields)
         s += "  " + f.type.name + " " + f.name + (f.isArray ? "[" + std::to_string(f.count) + "]" : "") + ";\n";
-      s += "};\n";
+      s += c ? "} " + t->name + ";\n" : "};\n";
       if (t->packed) s += "#pragma pack(pop)\n";
-      s += "static_assert(sizeof(" + t->name + ") == " + std::to_string(t->size) + ");\n";
+      s += check + "sizeof(" + t->name + ") == " + std::to_string(t->size) + reason;
       for (const Field& f : t->fields)
-        s += "static_assert(__builtin_offsetof(" + t->name + ", " + f.name + ") == " + std::to_string(f.offset) + ");\n";
+        s += check + "__builtin_offsetof(" + t->name + ", " + f.name + ") == " + std::to_string(f.offset) + reason;
       s += "#endif\n\n";
     }
     return s;
@@ -933,6 +937,25 @@ std::string FormSetHeader(const CompiledFormSet& formSet, const std::string& pre
     s += "constexpr EFI_VARSTORE_ID " + prefix + "_VARSTORE_" + v.name + " = " + std::to_string(v.value) + ";\n";
   for (const auto& q : formSet.questions)
     s += "constexpr EFI_QUESTION_ID " + prefix + "_QID_" + q.name + " = " + std::to_string(q.value) + ";\n";
+  return s;
+}
+
+std::string FormSetCHeader(const CompiledFormSet& formSet, const std::string& prefix, const std::string& origin) {
+  char guid[128];
+  const EFI_GUID& g = formSet.guid;
+  std::snprintf(guid, sizeof guid, "{0x%08X, 0x%04X, 0x%04X, {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}}",
+                g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                g.Data4[6], g.Data4[7]);
+  const std::string guard = prefix + "_FORMS_C_H_";
+  std::string s = "/* Generated from " + origin + "; do not edit. Include it after the UEFI types. */\n";
+  s += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+  s += formSet.cStructures;
+  s += "#define " + prefix + "_FORMSET_GUID " + guid + "\n";
+  for (const auto& v : formSet.varStores)
+    s += "#define " + prefix + "_VARSTORE_" + v.name + " " + std::to_string(v.value) + "\n";
+  for (const auto& q : formSet.questions)
+    s += "#define " + prefix + "_QID_" + q.name + " " + std::to_string(q.value) + "\n";
+  s += "\n#endif\n";
   return s;
 }
 

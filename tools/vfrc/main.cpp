@@ -28,19 +28,21 @@ std::string DefaultPrefix(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output, header, defaults, prefix;
+  std::string input, output, header, cHeader, defaults, prefix;
   std::vector<std::string> stringHeaders, includeDirs;
   CommandLine line("velk-vfrc",
-                   "velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--defaults DEFAULTS.h] "
+                   "velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--c-header OUTPUT.h] [--defaults DEFAULTS.h] "
                    "[--strings STRING_IDS.h]... [--prefix NAME] [-I DIR]...",
                    "  Compiles a form-set source into a forms package. --header writes the form set\n"
-                   "  GUID, its structures and its question ids; --defaults the default image of each\n"
+                   "  GUID, its structures and its question ids (C++), --c-header the same for C\n"
+                   "  (#define, typedef); --defaults the default image of each\n"
                    "  variable store per default store; --strings reads the STR_ ids the source names;\n"
                    "  -I adds a folder to search for #include files; NAME prefixes the generated names\n"
                    "  (default: the source's file name).");
   line.Option({"-o"}, [&](const std::string& v) { output = v; })
       .Option({"-I"}, [&](const std::string& v) { includeDirs.push_back(v); })
       .Option({"--header"}, [&](const std::string& v) { header = v; })
+      .Option({"--c-header"}, [&](const std::string& v) { cHeader = v; })
       .Option({"--defaults"}, [&](const std::string& v) { defaults = v; })
       .Option({"--strings"}, [&](const std::string& v) { stringHeaders.push_back(v); })
       .Option({"--prefix"}, [&](const std::string& v) { prefix = v; })
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     const std::string origin = input.substr(input.find_last_of('/') + 1);
     const std::string name = prefix.empty() ? DefaultPrefix(input) : prefix;
     if (!header.empty()) WriteFileBytes(header, FormSetHeader(formSet, name, origin));
+    if (!cHeader.empty()) WriteFileBytes(cHeader, FormSetCHeader(formSet, name, origin));
     // From the package as written: the defaults are those the compiled questions carry.
     if (!defaults.empty()) WriteFileBytes(defaults, DefaultImagesHeader(DefaultImages(formSet.package), name, origin));
   } catch (const std::exception& e) {
