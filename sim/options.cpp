@@ -57,10 +57,13 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
 
     if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
       o.valueFormat = arg == "--text" ? ValueFormat::Text : arg == "--ascii" ? ValueFormat::Ascii : ValueFormat::Hex;
+      o.valueFormatGiven = true;
       if (varsSet) {
         if (o.value) throw SyntaxError("vars set takes one value (--text, --ascii or --hex)");
         o.value = value();
       }
+    } else if (arg == "--values" && o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "list") {
+      o.listValues = true;
     } else if (arg == "--state") {
       o.stateDir = value();
     } else if (arg == "--config") {
@@ -137,9 +140,14 @@ Commands
                         nothing is bootable; with scripted input left it waits at a
                         "Press any key" prompt). The final text screen is printed unless --text
                         showed it live.
-  vars list             List the variables kept in the state directory (needs --state).
+  vars list             List the variables kept in the state directory (needs --state);
+                        --values also shows each value.
   vars get NAME         Show one variable: attributes, size and value (--hex, the default;
-                        --text for a UTF-16 string; --ascii for an 8-bit string).
+                        --text for a UTF-16 string, refused for bytes that are not one;
+                        --ascii for an 8-bit string). Boot####, Driver####, SysPrep####,
+                        PlatformRecovery#### (load options), BootOrder, DriverOrder, BootNext
+                        and BootCurrent of the global GUID are shown decoded unless a format
+                        is given.
   vars set NAME VALUE-OPTION
                         Write a non-volatile variable: --hex 0102ff (bytes), --text "abc"
                         (UTF-16 with its terminating NUL) or --ascii "en-US" (8-bit with NUL).

@@ -51,6 +51,8 @@ struct SimOptions {
   std::optional<UINT32> attributes;
   std::optional<std::string> value;        // vars set: the value as given
   ValueFormat valueFormat = ValueFormat::Hex;  // vars set: how `value` is written; vars get: how it is shown
+  bool valueFormatGiven = false;               // vars get: --hex, --text or --ascii named
+  bool listValues = false;                     // vars list --values
 
   // hii strings.
   std::optional<UINT16> stringId;
