@@ -178,7 +178,8 @@ Options
   --text                Text mode: the setup UI renders on the 80 x 25 text console (the
                         platform installs the text-console request), shown live in this
                         terminal with ANSI colours; without --keys the terminal's keyboard
-                        is the input and the run follows the wall clock.
+                        is the input and the run follows the wall clock; Ctrl+C ends the run
+                        and gives the terminal back with its modes, colours and cursor.
   --lang CODE           Platform language (the PlatformLang variable) for the boot, e.g. de-DE;
                         also the language of hii strings.
   --trace FILE          Write the platform trace (protocols, events, images, variables, resets)
