@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,10 +29,15 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 Result RunProgram(const std::string& command) {
+  // Per process: ctest runs the tests of this program side by side.
   const auto dir = std::filesystem::temp_directory_path();
-  const auto out = dir / "velk_command_line_test.out", err = dir / "velk_command_line_test.err";
+  const std::string stem = "velk_command_line_test_" + std::to_string(::getpid());
+  const auto out = dir / (stem + ".out"), err = dir / (stem + ".err");
   const int status = std::system((command + " >" + out.string() + " 2>" + err.string() + " </dev/null").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
 }
 
 const char* const kPrograms[] = {
@@ -87,7 +93,7 @@ TEST(CommandLine, ParserTakesValuesOperandsAndTheEndOfOptions) {
 }
 
 TEST(CommandLine, SignGenkeyKeepsAnExistingKeyUnlessForced) {
-  const auto dir = std::filesystem::temp_directory_path() / "velk_command_line_test_keys";
+  const auto dir = std::filesystem::temp_directory_path() / ("velk_command_line_test_keys_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string key = (dir / "key.pem").string();
