@@ -122,21 +122,22 @@ std::optional<std::string> Utf16Text(const std::vector<UINT8>& data) {
   return host::ToUtf8(text);
 }
 
+EFI_STATUS EFIAPI HeapAllocatePool(EFI_MEMORY_TYPE, UINTN size, VOID** buffer) {
+  *buffer = std::malloc(size ? size : 1);
+  return *buffer ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS EFIAPI HeapFreePool(VOID* buffer) {
+  std::free(buffer);
+  return EFI_SUCCESS;
+}
+
 // The firmware library's text form of a device path. Outside a boot the library has no boot
 // services; a pool backed by the C heap stands in for the call.
 std::string DevicePathText(const std::vector<UINT8>& path) {
-  static EFI_BOOT_SERVICES heapPool = [] {
-    EFI_BOOT_SERVICES bs{};
-    bs.AllocatePool = [](EFI_MEMORY_TYPE, UINTN size, VOID** buffer) EFIAPI -> EFI_STATUS {
-      *buffer = std::malloc(size ? size : 1);
-      return *buffer ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
-    };
-    bs.FreePool = [](VOID* buffer) EFIAPI -> EFI_STATUS {
-      std::free(buffer);
-      return EFI_SUCCESS;
-    };
-    return bs;
-  }();
+  EFI_BOOT_SERVICES heapPool{};
+  heapPool.AllocatePool = HeapAllocatePool;
+  heapPool.FreePool = HeapFreePool;
   EFI_BOOT_SERVICES* saved = gBS;
   if (gBS == nullptr) gBS = &heapPool;
   CHAR16* text = ConvertDevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data()), FALSE, FALSE);
