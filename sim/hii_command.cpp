@@ -1,12 +1,16 @@
 #include "sim/hii_command.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/host/core/device_path_util.h"
 #include "platform/host/core/guid_text.h"
 #include "platform/host/hii/hii_services.h"
 #include "platform/host/variables/guid_parse.h"
+#include "uefi/ifr.h"
+#include "velk/setup_form_classes.h"
 
 namespace sim {
 namespace {
@@ -30,6 +34,12 @@ std::string PackageTypeName(UINT8 type) {
   }
 }
 
+std::string Hex(UINT16 value) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "0x%02X", value);
+  return text;
+}
+
 std::string HandleText(EFI_HII_HANDLE handle) {
   char text[24];
   std::snprintf(text, sizeof(text), "%p", handle);
@@ -44,6 +54,31 @@ std::string Join(const std::vector<std::string>& words, const char* separator) {
 
 }  // namespace
 
+std::string SetupVerdict(const std::vector<UINT8>& package) {
+  std::optional<UINT16> formSetClass;
+  bool formSet = false;
+  for (size_t at = 4; at + 2 <= package.size();) {
+    const UINT8* op = package.data() + at;
+    const size_t length = op[1] & 0x7F;
+    if (length < 2 || at + length > package.size()) break;
+    if (op[0] == EFI_IFR_FORM_SET_OP) formSet = true;
+    // The class extension: GUID opcode, the extension GUID, kind 3, the class.
+    if (op[0] == EFI_IFR_GUID_OP && length >= 21 && !formSetClass && op[18] == EFI_IFR_EXTEND_OP_CLASS) {
+      EFI_GUID guid;
+      std::memcpy(&guid, op + 2, sizeof guid);
+      if (guid == EFI_IFR_TIANO_GUID) formSetClass = static_cast<UINT16>(op[19] | op[20] << 8);
+    }
+    at += length;
+  }
+  std::string shown;
+  for (UINT16 c : VELK_SETUP_FORM_SET_CLASSES) shown += (shown.empty() ? "" : ", ") + Hex(c);
+  if (!formSet) return "not shown by the setup: the forms package has no form set";
+  if (!formSetClass) return "not shown by the setup: the form set gives no class (the setup shows " + shown + ")";
+  for (UINT16 c : VELK_SETUP_FORM_SET_CLASSES)
+    if (c == *formSetClass) return "setup tab (class " + Hex(c) + ")";
+  return "not shown by the setup: class " + Hex(*formSetClass) + " is none of " + shown;
+}
+
 int RunHiiCommand(const SimOptions& o, Machine& machine, std::ostream& out, std::ostream& err) {
   const std::string action = o.arguments.empty() ? "" : o.arguments[0];
   const auto lists = host::ListHiiPackageLists(machine.Platform());
@@ -53,7 +88,9 @@ int RunHiiCommand(const SimOptions& o, Machine& machine, std::ostream& out, std:
       std::vector<std::string> types;
       for (UINT8 t : list.packageTypes) types.push_back(PackageTypeName(t));
       out << HandleText(list.handle) << "  " << host::FormatGuid(list.guid) << "  packages: " << Join(types, ",")
-          << "  languages: " << (list.languages.empty() ? "-" : Join(list.languages, ",")) << "\n";
+          << "  languages: " << (list.languages.empty() ? "-" : Join(list.languages, ","));
+      for (const std::vector<UINT8>& forms : list.formsPackages) out << "  " << SetupVerdict(forms);
+      out << "\n";
     }
     return 0;
   }

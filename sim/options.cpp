@@ -1,5 +1,7 @@
 #include "sim/options.h"
 
+#include "tools/common/command_line.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -31,32 +33,37 @@ std::string ReadScript(const std::string& argument) {
 
 }  // namespace
 
+velk::tools::CommandLine CommandLineSyntax() {
+  return velk::tools::CommandLine("velk-sim", "velk-sim COMMAND [ARGUMENTS] [OPTIONS]   (COMMAND: boot, vars or hii)");
+}
+
 SimOptions ParseCommandLine(const std::vector<std::string>& args) {
   SimOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+  // The shared parser takes -h/--help, --version and "--"; every other option comes here, where
+  // what it means may depend on the command words before it (--text).
+  auto option = [&](const std::string& arg, velk::tools::ArgumentCursor& cursor) -> bool {
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
+      if (cursor.AtEnd()) throw SyntaxError(arg + " needs a value");
+      return cursor.Take();
     };
     auto number = [&](unsigned long long max) {
       const std::string& text = value();
       auto n = ParseNumber(text);
-      if (!n || *n > max) throw UsageError(arg + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
+      if (!n || *n > max) throw SyntaxError(arg + ": '" + text + "' is not a number from 0 to " + std::to_string(max));
       return *n;
     };
     const bool varsSet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "set";
     const bool varsGet = o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "get";
 
-    if (arg == "--help" || arg == "-h") {
-      o.command = "help";
-      return o;
-    } else if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
+    if ((arg == "--text" || arg == "--ascii" || arg == "--hex") && (varsSet || varsGet)) {
       o.valueFormat = arg == "--text" ? ValueFormat::Text : arg == "--ascii" ? ValueFormat::Ascii : ValueFormat::Hex;
+      o.valueFormatGiven = true;
       if (varsSet) {
-        if (o.value) throw UsageError("vars set takes one value (--text, --ascii or --hex)");
+        if (o.value) throw SyntaxError("vars set takes one value (--text, --ascii or --hex)");
         o.value = value();
       }
+    } else if (arg == "--values" && o.command == "vars" && !o.arguments.empty() && o.arguments[0] == "list") {
+      o.listValues = true;
     } else if (arg == "--state") {
       o.stateDir = value();
     } else if (arg == "--config") {
@@ -91,22 +98,34 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.attributes = static_cast<UINT32>(number(0xFFFFFFFFull));
     } else if (arg == "--id") {
       o.stringId = static_cast<UINT16>(number(0xFFFF));
-    } else if (arg.starts_with("--")) {
-      throw UsageError("unknown option " + arg + " (velk-sim --help lists them)");
-    } else if (o.command.empty()) {
-      o.command = arg;
     } else {
-      o.arguments.push_back(arg);
+      throw SyntaxError("unknown option " + arg + " (velk-sim --help lists them)");
     }
+    return true;
+  };
+  auto word = [&](const std::string& arg) {
+    if (o.command.empty()) o.command = arg;
+    else o.arguments.push_back(arg);
+  };
+  try {
+    switch (CommandLineSyntax().Custom(option).Operands(word).Parse(args)) {
+      case velk::tools::CommandLine::Outcome::Help: o.command = "help"; return o;
+      case velk::tools::CommandLine::Outcome::Version: o.command = "version"; return o;
+      case velk::tools::CommandLine::Outcome::Run: break;
+    }
+  } catch (const velk::tools::CommandLineError& e) {
+    throw SyntaxError(e.what());
   }
-  if (o.command.empty()) throw UsageError("no command given (boot, vars or hii; velk-sim --help explains them)");
+  if (o.command.empty()) throw SyntaxError("no command given (boot, vars or hii; velk-sim --help explains them)");
   if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
-    throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
-  if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
-  if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
-  if (!o.cameraUpdates.empty() && o.command != "boot") throw UsageError("--camera-update belongs to boot");
+    throw SyntaxError("unknown command '" + o.command + "' (boot, vars or hii)");
+  if (!o.saveRamDiskFile.empty() && o.command != "boot") throw SyntaxError("--save-ramdisk belongs to boot");
+  if (o.enterSetup && o.command != "boot") throw SyntaxError("--setup belongs to boot");
+  if (!o.cameraUpdates.empty() && o.command != "boot") throw SyntaxError("--camera-update belongs to boot");
   return o;
 }
+
+std::string UsageText() { return CommandLineSyntax().UsageText(); }
 
 std::string HelpText() {
   return R"(velk-sim: runs the Velk firmware drivers on a simulated UEFI platform.
@@ -121,9 +140,14 @@ Commands
                         nothing is bootable; with scripted input left it waits at a
                         "Press any key" prompt). The final text screen is printed unless --text
                         showed it live.
-  vars list             List the variables kept in the state directory (needs --state).
+  vars list             List the variables kept in the state directory (needs --state);
+                        --values also shows each value.
   vars get NAME         Show one variable: attributes, size and value (--hex, the default;
-                        --text for a UTF-16 string; --ascii for an 8-bit string).
+                        --text for a UTF-16 string, refused for bytes that are not one;
+                        --ascii for an 8-bit string). Boot####, Driver####, SysPrep####,
+                        PlatformRecovery#### (load options), BootOrder, DriverOrder, BootNext
+                        and BootCurrent of the global GUID are shown decoded unless a format
+                        is given.
   vars set NAME VALUE-OPTION
                         Write a non-volatile variable: --hex 0102ff (bytes), --text "abc"
                         (UTF-16 with its terminating NUL) or --ascii "en-US" (8-bit with NUL).
@@ -154,7 +178,8 @@ Options
   --text                Text mode: the setup UI renders on the 80 x 25 text console (the
                         platform installs the text-console request), shown live in this
                         terminal with ANSI colours; without --keys the terminal's keyboard
-                        is the input and the run follows the wall clock.
+                        is the input and the run follows the wall clock; Ctrl+C ends the run
+                        and gives the terminal back with its modes, colours and cursor.
   --lang CODE           Platform language (the PlatformLang variable) for the boot, e.g. de-DE;
                         also the language of hii strings.
   --trace FILE          Write the platform trace (protocols, events, images, variables, resets)
@@ -177,13 +202,15 @@ Options
   --save-ramdisk FILE   boot: at the end of the run (a normal end, a reset that ends it, or the
                         input running out) write the RAM disk registered last to FILE, a sparse
                         disk image; fails (status 1) when the run registered no RAM disk.
-  --help                This text.
+  -h, --help            This text.
+  --version             The version of velk-sim.
 
 Exit status
   0  the boot ended normally or with a reset; the last line is then "reset: cold",
      "reset: warm" or "reset: shutdown"
   3  the input script ran out while the firmware waited for input
   1  failure; the message says what went wrong
+  2  the command line is wrong (an unknown option, a missing value); the usage follows
 )";
 }
 

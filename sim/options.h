@@ -17,10 +17,17 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command line that is wrong in itself (an unknown option or command, a missing or malformed
+// value): velk-sim prints the usage and exits 2, as every Velk tool does.
+class SyntaxError : public UsageError {
+ public:
+  using UsageError::UsageError;
+};
+
 enum class ValueFormat { Hex, Text, Ascii };
 
 struct SimOptions {
-  std::string command;                 // boot, vars, hii or help
+  std::string command;                 // boot, vars, hii, help or version
   std::vector<std::string> arguments;  // the words after the command ("set", "NAME")
 
   // Global options.
@@ -44,13 +51,19 @@ struct SimOptions {
   std::optional<UINT32> attributes;
   std::optional<std::string> value;        // vars set: the value as given
   ValueFormat valueFormat = ValueFormat::Hex;  // vars set: how `value` is written; vars get: how it is shown
+  bool valueFormatGiven = false;               // vars get: --hex, --text or --ascii named
+  bool listValues = false;                     // vars list --values
 
   // hii strings.
   std::optional<UINT16> stringId;
 };
 
-// Throws UsageError for unknown options, missing values and malformed numbers.
+// Throws SyntaxError for unknown options, missing values and malformed numbers, UsageError
+// for a script file or camera image that cannot be read. -h/--help
+// and --version give the command "help" or "version".
 SimOptions ParseCommandLine(const std::vector<std::string>& args);
 std::string HelpText();
+// The synopsis printed after a command-line error.
+std::string UsageText();
 
 }  // namespace sim

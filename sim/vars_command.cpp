@@ -1,14 +1,22 @@
 #include "sim/vars_command.h"
 
+#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
+#include "lib/device_path.h"
+#include "lib/globals.h"
+#include "lib/pool.h"
 #include "platform/host/core/device_path_util.h"
 #include "platform/host/core/guid_text.h"
 #include "platform/host/variables/variable_store.h"
 #include "platform/host/variables/guid_parse.h"
+#include "sim/boot_manager.h"
 #include "sim/status_text.h"
 
 namespace sim {
@@ -94,6 +102,90 @@ std::string DecodeValue(const std::vector<UINT8>& data, ValueFormat format) {
   return host::ToUtf8(text);
 }
 
+// UTF-16 text as `vars set --text` writes it: whole characters, at most one NUL and that at the
+// end, surrogates in pairs, no control characters but tab and line ends.
+std::optional<std::string> Utf16Text(const std::vector<UINT8>& data) {
+  if (data.size() % 2) return std::nullopt;
+  std::u16string text;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  if (!text.empty() && text.back() == u'\0') text.pop_back();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0x7F || c == 0xFFFE || c == 0xFFFF) return std::nullopt;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return std::nullopt;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return host::ToUtf8(text);
+}
+
+EFI_STATUS EFIAPI HeapAllocatePool(EFI_MEMORY_TYPE, UINTN size, VOID** buffer) {
+  *buffer = std::malloc(size ? size : 1);
+  return *buffer ? EFI_SUCCESS : EFI_OUT_OF_RESOURCES;
+}
+
+EFI_STATUS EFIAPI HeapFreePool(VOID* buffer) {
+  std::free(buffer);
+  return EFI_SUCCESS;
+}
+
+// The firmware library's text form of a device path. Outside a boot the library has no boot
+// services; a pool backed by the C heap stands in for the call.
+std::string DevicePathText(const std::vector<UINT8>& path) {
+  EFI_BOOT_SERVICES heapPool{};
+  heapPool.AllocatePool = HeapAllocatePool;
+  heapPool.FreePool = HeapFreePool;
+  EFI_BOOT_SERVICES* saved = gBS;
+  if (gBS == nullptr) gBS = &heapPool;
+  CHAR16* text = ConvertDevicePathToText(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(path.data()), FALSE, FALSE);
+  std::string out = text ? host::ToUtf8(reinterpret_cast<const char16_t*>(text)) : "(unreadable device path)";
+  if (text) FreePool(text);
+  gBS = saved;
+  return out;
+}
+
+bool NumberedName(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::islower(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// The global boot variables as a boot manager lists them; nullopt for any other variable or
+// bytes that do not decode.
+std::optional<std::string> DecodedBootVariable(const std::string& name, const EFI_GUID& guid, const std::vector<UINT8>& data) {
+  if (guid != EFI_GLOBAL_VARIABLE) return std::nullopt;
+  auto numbers = [&](const char* prefix) -> std::optional<std::string> {
+    if (data.empty() || data.size() % 2) return std::nullopt;
+    std::string out;
+    char item[16];
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+      std::snprintf(item, sizeof item, "%s%04X", prefix, data[i] | (data[i + 1] << 8));
+      out += (out.empty() ? "" : ",") + std::string(item);
+    }
+    return out;
+  };
+  if (name == "BootOrder") return numbers("Boot");
+  if (name == "DriverOrder") return numbers("Driver");
+  if (name == "BootNext" || name == "BootCurrent") return data.size() == 2 ? numbers("Boot") : std::nullopt;
+  if (!NumberedName(name, "Boot") && !NumberedName(name, "Driver") && !NumberedName(name, "SysPrep") &&
+      !NumberedName(name, "PlatformRecovery"))
+    return std::nullopt;
+  auto option = ParseLoadOption(data);
+  if (!option) return std::nullopt;
+  // The optional data follows the description and the device paths.
+  const size_t pathAt = 6 + 2 * (option->description.size() + 1);
+  const size_t optionalAt = pathAt + option->filePath.size();
+  std::string out = std::string(option->attributes & kLoadOptionActive ? "active" : "inactive") + "  \"" +
+                    host::ToUtf8(option->description) + "\"  " + DevicePathText(option->filePath);
+  if (optionalAt < data.size())
+    out += "  optional data " + Hex(std::vector<UINT8>(data.begin() + static_cast<std::ptrdiff_t>(optionalAt), data.end()));
+  return out;
+}
+
 EFI_GUID GuidOption(const SimOptions& o) {
   if (!o.guid) return EFI_GLOBAL_VARIABLE;
   auto guid = host::ParseGuid(*o.guid);
@@ -125,9 +217,13 @@ int RunVarsCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
 
   host::VariableStore store(o.stateDir);
   if (action == "list") {
-    for (const host::VariableRecord& rec : store.List())
+    for (const host::VariableRecord& rec : store.List()) {
       out << host::ToUtf8(rec.name) << "  " << host::FormatGuid(rec.guid) << "  " << AttributeNames(rec.attributes)
           << "  " << rec.data.size() << " bytes\n";
+      if (!o.listValues) continue;
+      auto decoded = DecodedBootVariable(host::ToUtf8(rec.name), rec.guid, rec.data);
+      out << "    " << (decoded ? *decoded : Hex(rec.data)) << "\n";
+    }
     return 0;
   }
 
@@ -139,8 +235,19 @@ int RunVarsCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
       err << "velk-sim: no variable " << label << "\n";
       return 1;
     }
+    std::optional<std::string> shown;
+    if (o.valueFormat == ValueFormat::Text) {
+      shown = Utf16Text(rec->data);
+      if (!shown) {
+        err << "velk-sim: " << label << " is not UTF-16 text (" << rec->data.size()
+            << " bytes); --hex shows its bytes\n";
+        return 1;
+      }
+    } else if (!o.valueFormatGiven) {
+      shown = DecodedBootVariable(name, guid, rec->data);
+    }
     out << "attributes " << AttributeNames(rec->attributes) << ", " << rec->data.size() << " bytes\n"
-        << DecodeValue(rec->data, o.valueFormat) << "\n";
+        << (shown ? *shown : DecodeValue(rec->data, o.valueFormat)) << "\n";
     return 0;
   }
   if (action == "delete") {

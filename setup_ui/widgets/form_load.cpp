@@ -7,6 +7,7 @@
 #include "setup_ui/widgets/form_set.h"
 #include "setup_ui/widgets/form_updates.h"
 #include "uefi/ifr.h"
+#include "velk/setup_form_classes.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr UINT32 CLASS_VALUE_OFFSET = offsetof(EFI_IFR_GUID_CLASS, Class);
 constexpr UINT32 SUBCLASS_VALUE_OFFSET = offsetof(EFI_IFR_GUID_SUBCLASS, SubClass);
 
 bool IsShownClass(UINT16 Class) {
-  for (UINT16 shown : UI_FORM_SET_CLASSES) {
+  for (UINT16 shown : VELK_SETUP_FORM_SET_CLASSES) {
     if (Class == shown) return true;
   }
   return false;

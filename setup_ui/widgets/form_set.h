@@ -65,8 +65,6 @@ constexpr UINT64 UI_FORM_ATTR_SELECTABLE = 0x70;  // black on light grey
 constexpr UINT64 UI_FORM_ATTR_PLAIN = 0x71;       // blue on light grey
 constexpr UINT64 UI_FORM_ATTR_GREYED = 0x78;      // dark grey on light grey
 
-// Classes of the form sets the setup browser shows.
-constexpr UINT16 UI_FORM_SET_CLASSES[] = {193, 194, 200, 201};
 // Form sets loaded at most.
 constexpr UINT32 UI_MAX_FORM_SETS = 128;
 

@@ -127,12 +127,13 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   struct Case {
     std::vector<std::string> args;
     const char* message;
+    int status = 1;  // 2: the command line itself is wrong
   };
   const Case cases[] = {
       {{"boot", "--keys", "Esc Foo"}, "line 1, column 5: unknown key or command 'Foo'"},
       {{"boot", "--keys", "@/nonexistent/script"}, "cannot read the script file"},
-      {{"boot", "--frobnicate"}, "unknown option --frobnicate"},
-      {{"launch"}, "unknown command 'launch'"},
+      {{"boot", "--frobnicate"}, "unknown option --frobnicate", 2},
+      {{"launch"}, "unknown command 'launch'", 2},
       {{"boot", "--config", "/nonexistent.json"}, "cannot read the platform description"},
       {{"boot", "--lang", "xx-XX"}, "not a language of this platform"},
       {{"vars", "list"}, "give --state DIR"},
@@ -144,7 +145,7 @@ TEST_F(VelkSim, BadInputFailsWithAMessage) {
   };
   for (const Case& c : cases) {
     RunResult r = Run(c.args);
-    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.message;
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
@@ -268,6 +269,44 @@ TEST_F(VelkSim, LanguageOptionSetsPlatformLang) {
   // A later boot without --lang keeps the language chosen.
   ASSERT_EQ(Boot({"--keys", "Esc", "--state", State()}).status, 0);
   EXPECT_EQ(Run({"vars", "get", "PlatformLang", "--ascii", "--state", State()}).out, lang.out);
+}
+
+// Load options as a boot manager lists them, and --text refusing bytes that are no UTF-16 text.
+TEST_F(VelkSim, VarsShowBootVariablesDecodedAndRefuseBytesThatAreNoText) {
+  // Boot0001: active, "UEFI OS", PciRoot(0x0)/Pci(0x1F,0x0)/\EFI\BOOT\BOOTX64.EFI, optional data 010203.
+  const std::string loadOption =
+      "010000004600550045004600490020004f005300000002010c00d041030a0000000001010600001f040430005c004500460049005c0042004f004f0054005c0042004f004f0054005800360034002e0045004600490000007fff0400010203";
+  const std::string other = "11111111-2222-3333-4444-555555555555";
+  for (const std::vector<std::string>& set :
+       std::vector<std::vector<std::string>>{{"Boot0001", "--hex", loadOption},
+                                             {"BootOrder", "--hex", "01000300"},
+                                             {"Bin", "--guid", other, "--hex", "0100ff"},
+                                             {"Odd", "--guid", other, "--hex", "410042"},
+                                             {"Txt", "--guid", other, "--text", "h\u00e9llo"}}) {
+    std::vector<std::string> args = {"vars", "set"};
+    args.insert(args.end(), set.begin(), set.end());
+    args.insert(args.end(), {"--state", State()});
+    ASSERT_EQ(Run(args).status, 0) << set[0];
+  }
+  const std::string option = "active  \"UEFI OS\"  PciRoot(0x0)/Pci(0x1F,0x0)/\\EFI\\BOOT\\BOOTX64.EFI  optional data 010203";
+  EXPECT_EQ(Run({"vars", "get", "Boot0001", "--state", State()}).LastLine(), option);
+  EXPECT_EQ(Run({"vars", "get", "Boot0001", "--hex", "--state", State()}).LastLine(), loadOption);
+  EXPECT_EQ(Run({"vars", "get", "BootOrder", "--state", State()}).LastLine(), "Boot0001,Boot0003");
+
+  for (const char* name : {"Bin", "Odd"}) {
+    RunResult bad = Run({"vars", "get", name, "--guid", other, "--text", "--state", State()});
+    EXPECT_EQ(bad.status, 1) << name;
+    EXPECT_EQ(bad.out, "") << name;
+    EXPECT_NE(bad.err.find("is not UTF-16 text"), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(Run({"vars", "get", "Txt", "--guid", other, "--text", "--state", State()}).LastLine(), "h\u00e9llo");
+
+  RunResult list = Run({"vars", "list", "--values", "--state", State()});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("  95 bytes\n    " + option + "\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Bin  " + other + "  0x00000007 (NV|BS|RT)  3 bytes\n    0100ff\n"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("    Boot0001,Boot0003\n"), std::string::npos) << list.out;
 }
 
 }  // namespace

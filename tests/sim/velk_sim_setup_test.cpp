@@ -2,7 +2,16 @@
 // tabs with their forms, on the graphics output and on the text console, and leaving with
 // the exit question's "Yes" saves and resets the machine; and the setup UI's password
 // prompt as the first dialog of a text-console boot.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "tests/graphics/picture_regions.h"
 #include "tests/sim/velk_sim_runner.h"
@@ -266,6 +275,57 @@ TEST_F(VelkSimSetup, YesToTheExitQuestionSavesAndResets) {
   EXPECT_NE(trace.find("install SETUP_ENTER_EVENT on"), std::string::npos) << "setup entered";
   EXPECT_NE(trace.find("install SETUP_SAVED_EVENT on"), std::string::npos) << "settings saved";
   EXPECT_EQ(trace.find("signal-group ready-to-boot"), std::string::npos) << "setup ends the boot before ready-to-boot";
+}
+
+// Ctrl+C in the live text console (a pseudo-terminal, its keyboard the input): the terminal gets
+// its modes, colours and cursor back before the signal ends velk-sim.
+TEST_F(VelkSimSetup, CtrlCInTheTextConsoleLeavesTheTerminalAsItWas) {
+  const std::string sim = (build_ / "sim" / "velk-sim").string();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(sim.c_str(), sim.c_str(), "boot", "--setup", "--text", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  std::string text;
+  bool interrupted = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program ended and closed the terminal
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    // Once the setup has drawn its page (cursor hidden) and settled: Ctrl+C, as typed.
+    if (!interrupted && text.find("\x1b[?25l") != std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(write(master, "\x03", 1), 1);
+      interrupted = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "velk-sim did not end";
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  struct termios after {};
+  const bool modes = tcgetattr(master, &after) == 0;
+  close(master);
+  ASSERT_TRUE(interrupted) << text;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(text.ends_with("\x1b[0m\x1b[?25h\x1b[25;1H\r\n"))
+      << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+  if (modes) {
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
+    EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
+  }
 }
 
 }  // namespace

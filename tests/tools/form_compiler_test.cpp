@@ -129,11 +129,11 @@ TEST(FormCompiler, OpcodesMatchHandAssembledIfr) {
       {"time questionid = 0x17, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),"
        " flags = HOUR_SUPPRESS | SECOND_SUPPRESS, endtime;",
        "1B 8E " PH " 17 00 00 00 FF FF 00 15   29 02"},
-      {"goto 2, questionid = 0x18, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H);",
-       "0F 0F " PH " 18 00 00 00 FF FF 00 02 00"},
-      {"goto formid = 2, question = 0x33, questionid = 0x19, prompt = STRING_TOKEN(STR_P),"
+      {"goto 1, questionid = 0x18, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H);",
+       "0F 0F " PH " 18 00 00 00 FF FF 00 01 00"},
+      {"goto formid = 1, question = 0x33, questionid = 0x19, prompt = STRING_TOKEN(STR_P),"
        " help = STRING_TOKEN(STR_H), flags = INTERACTIVE;",
-       "0F 11 " PH " 19 00 00 00 FF FF 04 02 00 33 00"},
+       "0F 11 " PH " 19 00 00 00 FF FF 04 01 00 33 00"},
       {"goto formsetguid = {0xA1A2A3A4, 0xB1B2, 0xC1C2, {1, 2, 3, 4, 5, 6, 7, 8}}, formid = 5, question = 6,"
        " questionid = 0x1A, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H);",
        "0F 21 " PH " 1A 00 00 00 FF FF 00 05 00 06 00  A4 A3 A2 A1 B2 B1 C2 C1 01 02 03 04 05 06 07 08"},
@@ -353,6 +353,20 @@ TEST(FormCompiler, ErrorsStopWithFileAndLine) {
        "unknown defaultstore 'Nope'"},
       {"date varid = Cfg.U32, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), enddate;", 1,
        "date needs a 4-byte EFI_HII_DATE field"},
+      {"subtitle text = STRING_TOKEN(STR_P);\n goto 9, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H);", 2,
+       "goto names form 9, which this form set does not have"},
+      {"numeric varid = Cfg.U8, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),\n"
+       " inconsistentif prompt = STRING_TOKEN(STR_P), TRUE\n endnumeric;",
+       2, "unterminated inconsistentif: missing endif"},
+      {"string varid = Cfg.S, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), maxsize = 8,\n default = 5,"
+       " endstring;",
+       2, "a string default is written STRING_TOKEN(NAME)"},
+      {"password varid = Cfg.S, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H), maxsize = 9, endpassword;",
+       1, "maxsize 9 does not fit Cfg.S"},
+      {"\n#ifdef NOT_DEFINED\n subtitle text = STRING_TOKEN(STR_P);", 2, "#if without #endif"},
+      {"numeric varid = Cfg.U8, prompt = STRING_TOKEN(STR_P), help = STRING_TOKEN(STR_H),\n"
+       " warningif prompt = STRING_TOKEN(STR_P), timeout = 300, TRUE endif; endnumeric;",
+       2, "warningif timeout is at most 255 seconds"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.body);

@@ -113,6 +113,11 @@ TEST(StringCompiler, SourceErrorsNameFileAndLine) {
       {"#langdef en-US \"E\"\n#strung STR_A", 2, "unknown directive #strung"},
       {"#langdef en-US \"E\"\n#string STR_A #id 1 #language en-US \"a\"", 2, "id 1 is reserved"},
       {"#langdef en-US \"E\"\n#string STR_A #id 7\n#string STR_B #id 7", 3, "already pinned by STR_A"},
+      // A duplicate is reported on its own line, not on the line after it.
+      {"#langdef en-US \"E\"\n#string STR_A #language en-US \"a\"\n#string STR_A #language en-US \"b\"\n"
+       "#string STR_B #language en-US \"c\"",
+       3, "STR_A has two en-US texts"},
+      {"#langdef en-US STR_NAME\n#string STR_A #language en-US \"a\"", 1, "named by STR_NAME, which has no en-US text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

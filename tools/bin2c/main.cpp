@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/common/c_array.h"
+#include "tools/common/command_line.h"
 #include "tools/common/text_encoding.h"
 
 using namespace velk::tools;
@@ -14,28 +15,19 @@ using namespace velk::tools;
 int main(int argc, char** argv) {
   std::string input, symbol, source, header;
   std::vector<std::string> includes;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
-      return argv[++i];
-    };
-    try {
-      if (arg == "--symbol") symbol = value();
-      else if (arg == "--source") source = value();
-      else if (arg == "--header") header = value();
-      else if (arg == "--include") includes.push_back(value());
-      else if (!arg.empty() && arg[0] != '-' && input.empty()) input = arg;
-      else throw std::runtime_error("unexpected argument " + arg);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "velk-bin2c: %s\n", e.what());
-      return 2;
-    }
-  }
-  if (input.empty() || symbol.empty() || source.empty()) {
-    std::fprintf(stderr, "usage: velk-bin2c INPUT --symbol NAME --source OUT.cpp [--header OUT.h [--include FILE]...]\n");
-    return 2;
-  }
+  CommandLine line("velk-bin2c", "velk-bin2c INPUT --symbol NAME --source OUT.cpp [--header OUT.h [--include FILE]...]",
+                   "  Writes INPUT as a byte array NAME and its size NAMESize to OUT.cpp, and their\n"
+                   "  declarations to OUT.h (which then includes each --include FILE).");
+  line.Option({"--symbol"}, [&](const std::string& v) { symbol = v; })
+      .Option({"--source"}, [&](const std::string& v) { source = v; })
+      .Option({"--header"}, [&](const std::string& v) { header = v; })
+      .Option({"--include"}, [&](const std::string& v) { includes.push_back(v); })
+      .Operands([&](const std::string& v) {
+        if (!input.empty()) throw CommandLineError("unexpected argument " + v);
+        input = v;
+      });
+  if (auto status = line.Run(argc, argv)) return *status;
+  if (input.empty() || symbol.empty() || source.empty()) return line.Fail("INPUT, --symbol and --source are needed");
   if (!IsIdentifier(symbol)) {
     std::fprintf(stderr, "velk-bin2c: %s is not a C identifier\n", symbol.c_str());
     return 2;

@@ -146,6 +146,21 @@ std::string Fields(uint8_t opcode, const Reader& r) {
              " name=" + name;
     }
     case EFI_IFR_REFRESH_OP: return " interval=" + std::to_string(r.At(2, 1));
+    case EFI_IFR_VARSTORE_EFI_OP: {
+      std::string name;
+      for (size_t i = 26; i < len && r.At(i, 1); ++i) name += static_cast<char>(r.At(i, 1));
+      return " id=" + std::to_string(r.At(2, 2)) + " guid=" + r.Guid(4) + " attributes=" + Hex(r.At(20, 4)) +
+             " size=" + std::to_string(r.At(24, 2)) + " name=" + name;
+    }
+    case EFI_IFR_VARSTORE_NAME_VALUE_OP: return " id=" + std::to_string(r.At(2, 2)) + " guid=" + r.Guid(4);
+    case EFI_IFR_VARSTORE_DEVICE_OP: return " device-path=" + std::to_string(r.At(2, 2));
+    case EFI_IFR_PASSWORD_OP:
+      return QuestionFields(r) + " min=" + std::to_string(r.At(13, 2)) + " max=" + std::to_string(r.At(15, 2));
+    case EFI_IFR_INCONSISTENT_IF_OP:
+    case EFI_IFR_NO_SUBMIT_IF_OP: return " error=" + std::to_string(r.At(2, 2));
+    case EFI_IFR_WARNING_IF_OP:
+      return " warning=" + std::to_string(r.At(2, 2)) + " timeout=" + std::to_string(r.At(4, 1));
+    case EFI_IFR_REFRESH_ID_OP: return " group=" + r.Guid(2);
     case EFI_IFR_EQ_ID_VAL_OP: return " qid=" + std::to_string(r.At(2, 2)) + " value=" + std::to_string(r.At(4, 2));
     case EFI_IFR_EQ_ID_ID_OP: return " qid=" + std::to_string(r.At(2, 2)) + " qid2=" + std::to_string(r.At(4, 2));
     case EFI_IFR_EQ_ID_VAL_LIST_OP: {

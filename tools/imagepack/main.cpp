@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/common/command_line.h"
 #include "tools/common/text_encoding.h"
 #include "tools/imagepack/image_pack.h"
 
@@ -30,30 +31,34 @@ std::pair<uint32_t, std::string> NumberedInput(const std::string& arg) {
 
 int main(int argc, char** argv) {
   std::string output, sheet;
-  std::map<uint32_t, RgbaImage> images;
+  std::vector<std::string> inputs;
   std::map<uint32_t, uint32_t> alphaSources;  // image -> its alpha source, for the sheet
-  try {
-    for (int i = 1; i < argc; ++i) {
-      std::string arg = argv[i];
-      if ((arg == "-o" || arg == "--contact-sheet") && i + 1 < argc) {
-        (arg == "-o" ? output : sheet) = argv[++i];
-      } else if (arg == "--alpha-source" && i + 1 < argc) {  // IMAGE:SOURCE
-        std::string v = argv[++i];
+  CommandLine line("velk-imagepack",
+                   "velk-imagepack -o PACK.bin [--contact-sheet SHEET.png] [--alpha-source I:S]... N=IMAGE.png...",
+                   "  Packs the numbered pictures (N=FILE, or a file name starting with its number) into\n"
+                   "  one image pack; --contact-sheet also draws them all on one PNG, with image I shown\n"
+                   "  again with the alpha taken from the red of image S for each --alpha-source I:S.");
+  line.Option({"-o"}, [&](const std::string& v) { output = v; })
+      .Option({"--contact-sheet"}, [&](const std::string& v) { sheet = v; })
+      .Option({"--alpha-source"}, [&](const std::string& v) {
         size_t colon = v.find(':');
-        if (colon == std::string::npos) throw std::runtime_error("--alpha-source needs IMAGE:SOURCE");
-        alphaSources[std::stoul(v.substr(0, colon))] = std::stoul(v.substr(colon + 1));
-      } else if (!arg.empty() && arg[0] != '-') {
-        auto [number, path] = NumberedInput(arg);
-        if (images.count(number)) throw std::runtime_error("image " + std::to_string(number) + " given twice");
-        images[number] = ReadPng(path);
-      } else {
-        throw std::runtime_error("unexpected argument " + arg);
-      }
-    }
-    if (output.empty() || images.empty()) {
-      std::fprintf(stderr, "usage: velk-imagepack -o PACK.bin [--contact-sheet SHEET.png] [--alpha-source I:S]... "
-                           "N=IMAGE.png...\n");
-      return 2;
+        auto number = [&](const std::string& digits) {
+          if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            throw CommandLineError("--alpha-source needs IMAGE:SOURCE numbers, not '" + v + "'");
+          return static_cast<uint32_t>(std::stoul(digits));
+        };
+        if (colon == std::string::npos) throw CommandLineError("--alpha-source needs IMAGE:SOURCE");
+        alphaSources[number(v.substr(0, colon))] = number(v.substr(colon + 1));
+      })
+      .Operands([&](const std::string& v) { inputs.push_back(v); });
+  if (auto status = line.Run(argc, argv)) return *status;
+  if (output.empty() || inputs.empty()) return line.Fail("-o and at least one image are needed");
+  std::map<uint32_t, RgbaImage> images;
+  try {
+    for (const std::string& arg : inputs) {
+      auto [number, path] = NumberedInput(arg);
+      if (images.count(number)) throw std::runtime_error("image " + std::to_string(number) + " given twice");
+      images[number] = ReadPng(path);
     }
     std::vector<uint8_t> pack = BuildImagePack(images);
     WriteFileBytes(output, std::string(pack.begin(), pack.end()));

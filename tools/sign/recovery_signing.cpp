@@ -6,7 +6,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -161,12 +165,20 @@ std::vector<uint8_t> PublicKeyBlock(const std::filesystem::path& keyPem) {
   return block;
 }
 
-void GenerateKey(const std::filesystem::path& privateKeyPem) {
+void GenerateKey(const std::filesystem::path& privateKeyPem, bool overwrite) {
   Key key(EVP_RSA_gen(2048));
   if (!key) Fail("cannot generate an RSA-2048 key");
   std::filesystem::create_directories(privateKeyPem.parent_path().empty() ? "." : privateKeyPem.parent_path());
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(privateKeyPem.c_str(), "wb"));
-  if (!file) throw std::runtime_error("cannot write " + privateKeyPem.string());
+  // Created owner-only from the start, so the key is never readable by others, not even briefly.
+  const int fd = ::open(privateKeyPem.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0600);
+  if (fd < 0 && errno == EEXIST)
+    throw std::runtime_error(privateKeyPem.string() + " exists; give --force to replace the key");
+  if (fd < 0) throw std::runtime_error("cannot write " + privateKeyPem.string());
+  std::unique_ptr<FILE, FileCloser> file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    throw std::runtime_error("cannot write " + privateKeyPem.string());
+  }
   std::filesystem::permissions(privateKeyPem, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   if (!PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr)) Fail("cannot write the key");
 }

@@ -22,8 +22,9 @@ constexpr const char* kSignatureName = "recovery.sig";
 std::string BuildManifest(const std::filesystem::path& dir, std::optional<unsigned> agentVersion);
 std::vector<uint8_t> Sign(const std::vector<uint8_t>& data, const std::filesystem::path& privateKeyPem);
 std::vector<uint8_t> PublicKeyBlock(const std::filesystem::path& keyPem);
-// Writes a new RSA-2048 private key (PEM, readable by the owner only).
-void GenerateKey(const std::filesystem::path& privateKeyPem);
+// Writes a new RSA-2048 private key (PEM, readable by the owner only). An existing file is
+// refused unless `overwrite`: a key lost by accident cannot be made again.
+void GenerateKey(const std::filesystem::path& privateKeyPem, bool overwrite = false);
 // Writes dir/recovery.mft and dir/recovery.sig.
 void SignDirectory(const std::filesystem::path& dir, const std::filesystem::path& privateKeyPem,
                    std::optional<unsigned> agentVersion);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
 #include "tools/common/text_encoding.h"
 #include "tools/unic/string_package.h"
 
@@ -15,23 +16,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   std::string output, header;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((arg == "-o" || arg == "--header") && i + 1 < argc) {
-      (arg == "-o" ? output : header) = argv[++i];
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (!arg.empty() && arg[0] != '-') {
-      inputs.push_back(arg);
-    } else {
-      std::fprintf(stderr, "velk-unic: unexpected argument %s\n", arg.c_str());
-      return 2;
-    }
-  }
-  if (inputs.empty() || output.empty()) {
-    std::fprintf(stderr, "usage: velk-unic INPUT.uni... -o OUTPUT.bin [--header OUTPUT.h] [--quiet]\n");
-    return 2;
-  }
+  CommandLine line("velk-unic", "velk-unic INPUT.uni... -o OUTPUT.bin [--header OUTPUT.h] [--quiet]",
+                   "  Compiles the string sources into one string package per language and, with\n"
+                   "  --header, a header of their STR_ ids; reports untranslated strings unless --quiet.");
+  line.Option({"-o"}, [&](const std::string& v) { output = v; })
+      .Option({"--header"}, [&](const std::string& v) { header = v; })
+      .Flag({"--quiet"}, [&] { quiet = true; })
+      .Operands([&](const std::string& v) { inputs.push_back(v); });
+  if (auto status = line.Run(argc, argv)) return *status;
+  if (inputs.empty() || output.empty()) return line.Fail("INPUT.uni and -o are needed");
   try {
     UniTable table;
     for (const std::string& input : inputs) table.ParseFile(input);

@@ -37,6 +37,14 @@ class Scanner {
     }
   }
   bool AtEnd() { SkipBlanks(); return pos_ >= text_.size(); }
+  // The "/=#" line some editors of UTF-16 string files put first.
+  void SkipMarkerLine() {
+    size_t at = 0;
+    while (at < text_.size() && text_[at] == 0xFEFF) ++at;
+    if (text_.compare(at, 3, U"/=#") != 0) return;
+    pos_ = at;
+    while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+  }
   char32_t Peek() { SkipBlanks(); return pos_ < text_.size() ? text_[pos_] : 0; }
 
   std::string Word() {
@@ -134,19 +142,24 @@ UniString& UniTable::StringNamed(const std::string& name, const std::string& fil
 
 void UniTable::Parse(const std::string& fileName, const std::u32string& text) {
   Scanner in(fileName, text);
+  in.SkipMarkerLine();
   while (!in.AtEnd()) {
     int line = in.line();
     std::string directive = in.Directive();
     if (directive == "langdef") {
       std::string code = in.Word();
-      std::u16string name = in.Literal();
+      std::u16string name;
+      std::string nameString;
+      if (in.Peek() == '"') name = in.Literal();
+      else nameString = in.Word();
       bool known = false;
       for (auto& lang : languages_)
         if (lang.code == code) {
-          if (lang.name != name) in.Fail("language " + code + " defined again with another name");
+          if (lang.name != name || lang.nameString != nameString)
+            throw SourceError(fileName, line, "language " + code + " defined again with another name");
           known = true;
         }
-      if (!known) languages_.push_back({code, name});
+      if (!known) languages_.push_back({code, name, nameString, fileName, line});
     } else if (directive == "string") {
       std::string name = in.Word();
       if (name.rfind("STR_", 0) != 0) in.Fail("string name '" + name + "' must start with STR_");
@@ -163,12 +176,13 @@ void UniTable::Parse(const std::string& fileName, const std::u32string& text) {
           entry.pinnedId = id;
         } else if (next == "language") {
           in.Directive();
+          const int at = in.line();  // the literal may run on to the next lines
           std::string code = in.Word();
           bool declared = false;
           for (auto& lang : languages_) declared |= lang.code == code;
           if (!declared) in.Fail("language " + code + " has no #langdef");
           std::u16string value = in.Literal();
-          if (entry.text.count(code)) in.Fail(name + " has two " + code + " texts");
+          if (entry.text.count(code)) throw SourceError(fileName, at, name + " has two " + code + " texts");
           entry.text[code] = value;
         } else {
           break;
@@ -192,6 +206,14 @@ void UniTable::ParseFile(const std::string& path) {
 }
 
 void UniTable::AssignIds() {
+  for (UniLanguage& lang : languages_) {
+    if (lang.nameString.empty()) continue;
+    auto it = index_.find(lang.nameString);
+    if (it == index_.end() || !strings_[it->second].text.count(lang.code))
+      throw SourceError(lang.file, lang.line, "language " + lang.code + " is named by " + lang.nameString +
+                                                  ", which has no " + lang.code + " text");
+    lang.name = strings_[it->second].text.at(lang.code);
+  }
   ids_.assign(strings_.size(), 0);
   std::map<int, size_t> taken;
   for (size_t i = 0; i < strings_.size(); ++i) {

@@ -1,4 +1,5 @@
-// Reading .uni string sources: #langdef CODE "Name", #string STR_NAME [#id N] followed by
+// Reading .uni string sources (UTF-8, or UTF-16 with its byte-order mark, maybe opened by the
+// "/=#" marker line): #langdef CODE "Name" (or CODE STR_NAME), #string STR_NAME [#id N] followed by
 // #language CODE "text" lines. Several files merge into one string table.
 #pragma once
 #include <map>
@@ -11,6 +12,11 @@ namespace velk::tools {
 struct UniLanguage {
   std::string code;     // "en-US"
   std::u16string name;  // "English"
+  // `#langdef en-US STR_NAME`: the name is that string's text in this language, found once
+  // every file is read.
+  std::string nameString;
+  std::string file;
+  int line = 0;
 };
 
 struct UniString {

@@ -58,6 +58,11 @@ EFI_GUID AttributeReader::Guid() {
 Value AttributeReader::ReadValue() {
   Value v;
   v.at = in_.Peek();
+  if (in_.Is("STRING_TOKEN")) {
+    v.kind = Value::Kind::String;
+    v.magnitude = strings_.Parse(in_);
+    return v;
+  }
   if (in_.Is("TRUE") || in_.Is("FALSE")) {
     v.kind = Value::Kind::Boolean;
     v.magnitude = in_.Next().text == "TRUE";
@@ -106,7 +111,8 @@ Attributes AttributeReader::Read(const Token& keyword, const std::set<std::strin
     Token key = in_.Next();
     in_.Next();
     if (!allowed.count(key.text)) TokenStream::FailAt(key, "'" + key.text + "' is not an attribute of " + keyword.text);
-    if (key.text != "default" && key.text != "defaultstore" && key.text != "text" && a.seen.count(key.text))
+    if (key.text != "default" && key.text != "defaultstore" && key.text != "text" &&
+        !(key.text == "name" && keyword.text == "namevaluevarstore") && a.seen.count(key.text))
       TokenStream::FailAt(key, key.text + " given twice");
     a.seen[key.text] = key;
     const std::string& k = key.text;
@@ -119,13 +125,15 @@ Attributes AttributeReader::Read(const Token& keyword, const std::set<std::strin
       (a.text ? a.textTwo : a.text) = strings_.Parse(in_);
     }
     else if (k == "varid") {
-      if (keyword.text == "varstore") a.varStoreId = Number16("varid");
+      if (keyword.text.find("varstore") != std::string::npos) a.varStoreId = Number16("varid");
       else a.storage = layout_.ParseReference(in_);
     } else if (k == "questionid" || k == "key") {
       uint16_t id = Number16("question id");
       if (id == 0) TokenStream::FailAt(key, "question id 0 is not allowed");
       if (a.questionId && *a.questionId != id) TokenStream::FailAt(key, "question id given twice");
       a.questionId = id;
+    } else if (k == "name" && keyword.text == "namevaluevarstore") {
+      a.names.push_back(strings_.Parse(in_));
     } else if (k == "name") {
       if (in_.Peek().kind != TokenKind::Identifier && in_.Peek().kind != TokenKind::Number)
         in_.Fail("expected a name but found '" + in_.Peek().text + "'");
@@ -150,6 +158,8 @@ Attributes AttributeReader::Read(const Token& keyword, const std::set<std::strin
       else a.defaultStore = store;
     } else if (k == "guid") a.guid = Guid();
     else if (k == "formsetguid") a.formSetGuid = Guid();
+    else if (k == "refreshguid") a.refreshGuid = Guid();
+    else if (k == "varstoredevice") a.varStoreDevice = strings_.Parse(in_);
     else if (k == "formid") a.formId = Number16("form id");
     else if (k == "question") {
       Token t = in_.Next();

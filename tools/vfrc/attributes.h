@@ -15,9 +15,10 @@
 
 namespace velk::tools {
 
-// A value as written: a number (maybe negative), TRUE/FALSE, a date y/m/d or a time h:m:s.
+// A value as written: a number (maybe negative), TRUE/FALSE, a date y/m/d, a time h:m:s or a
+// string STRING_TOKEN(NAME) (its id in `magnitude`).
 struct Value {
-  enum class Kind { Number, Boolean, Date, Time } kind = Kind::Number;
+  enum class Kind { Number, Boolean, Date, Time, String } kind = Kind::Number;
   uint64_t magnitude = 0;
   bool negative = false;
   uint16_t parts[3] = {0, 0, 0};
@@ -41,7 +42,9 @@ struct Attributes {
   std::optional<uint64_t> minSize, maxSize, maxContainers, attribute, size;
   std::vector<DefaultValue> defaults;
   std::optional<uint16_t> defaultStore;
-  std::optional<EFI_GUID> guid, formSetGuid;
+  std::optional<EFI_GUID> guid, formSetGuid, refreshGuid;
+  std::optional<uint16_t> varStoreDevice;  // string id of the device path of the question's storage
+  std::vector<uint16_t> names;             // namevaluevarstore: the name strings, in order
   std::optional<std::string> questionRef;  // goto target question: a name or a number
   std::optional<Token> typeName;
 };

@@ -123,6 +123,13 @@ std::vector<DefaultImage> DefaultImages(const std::vector<uint8_t>& package) {
       s.size = U16(op + 20);
       for (const uint8_t* c = op + 22; c < end && *c != 0; ++c) s.name += static_cast<char>(*c);
       stores.push_back(s);
+    } else if (code == EFI_IFR_VARSTORE_EFI_OP && size > 26) {  // a store that is a UEFI variable
+      Store s;
+      s.id = U16(op + 2);
+      std::memcpy(&s.guid, op + 4, sizeof s.guid);
+      s.size = U16(op + 24);
+      for (const uint8_t* c = op + 26; c < end && *c != 0; ++c) s.name += static_cast<char>(*c);
+      stores.push_back(s);
     } else if (code == EFI_IFR_DEFAULTSTORE_OP && size >= 6) {
       defaultIds.insert(U16(op + 4));
     } else if (IsQuestion(code) && size > kQuestionOwnFlags) {

@@ -36,6 +36,8 @@ class Compiler {
 
   CompiledFormSet Run() {
     TopLevel();
+    for (const auto& [form, at] : gotoTargets_)
+      if (!formIds_.count(form)) TokenStream::FailAt(at, "goto names form " + std::to_string(form) + ", which this form set does not have");
     ResolveQuestions();
     CompiledFormSet result;
     ByteBuffer package;
@@ -49,7 +51,8 @@ class Compiler {
       if (!q.constantName.empty() && names.insert(q.constantName).second)
         result.questions.push_back({q.constantName, q.id});
     for (const VarStore& s : layout_.stores()) result.varStores.push_back({s.name, s.id});
-    result.structures = StructureDeclarations();
+    result.structures = StructureDeclarations(false);
+    result.cStructures = StructureDeclarations(true);
     return result;
   }
 
@@ -73,7 +76,7 @@ class Compiler {
   void FailIfEnclosingCloser(const Token& open, const std::string& endWord) {
     static const std::set<std::string> closers = {"endform", "endformset", "endif", "endoneof", "endcheckbox",
                                                   "endnumeric", "endstring", "endlist", "enddate", "endtime",
-                                                  "endaction", "endresetbutton"};
+                                                  "endaction", "endresetbutton", "endpassword"};
     const Token& t = in_.Peek();
     if (t.kind == TokenKind::End || (t.kind == TokenKind::Identifier && closers.count(t.text) && t.text != endWord))
       TokenStream::FailAt(open, "unterminated " + open.text + ": missing " + endWord);
@@ -129,6 +132,21 @@ class Compiler {
     Emit(op);
     PlaceQuestion(start);
   }
+  // A scoped question and the tags of its attribute list that live in its scope.
+  void EmitQuestion(const IfrOpcode& op, const Attributes& a) {
+    EmitQuestion(op);
+    if (a.varStoreDevice) {
+      IfrOpcode device(EFI_IFR_VARSTORE_DEVICE_OP);
+      device.bytes.u16(*a.varStoreDevice);
+      Emit(device);
+    }
+    if (a.refreshGuid) Emit(RefreshId(*a.refreshGuid));
+  }
+  static IfrOpcode RefreshId(const EFI_GUID& group) {
+    IfrOpcode op(EFI_IFR_REFRESH_ID_OP);
+    op.bytes.guid(group);
+    return op;
+  }
 
   void EmitDefault(const DefaultValue& d, uint8_t type, uint32_t width) {
     IfrOpcode op(EFI_IFR_DEFAULT_OP);
@@ -143,7 +161,11 @@ class Compiler {
     } else if (type == EFI_IFR_TYPE_TIME) {
       if (v.kind != Value::Kind::Time) TokenStream::FailAt(v.at, "a time default is written hour:minute:second");
       for (uint16_t p : v.parts) op.bytes.u8(p);
+    } else if (type == EFI_IFR_TYPE_STRING) {
+      if (v.kind != Value::Kind::String) TokenStream::FailAt(v.at, "a string default is written STRING_TOKEN(NAME)");
+      op.bytes.u16(static_cast<uint16_t>(v.magnitude));
     } else {
+      if (v.kind == Value::Kind::String) TokenStream::FailAt(v.at, "a string is no default for this question");
       op.bytes.put(NumberFor(v, width, "default"), static_cast<int>(width));
     }
     Emit(op);
@@ -175,7 +197,7 @@ class Compiler {
       {"DISPLAY_UINT_HEX", EFI_IFR_DISPLAY_UINT_HEX}};
 
   void Numeric(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "minimum",
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice", "minimum",
                                         "maximum", "step", "default", "defaultstore"});
     uint8_t qflags = 0;
     uint8_t own = FlagBits(a, kNumericFlags, &qflags);
@@ -200,7 +222,7 @@ class Compiler {
     op.bytes.put(min, width);
     op.bytes.put(max, width);
     op.bytes.put(step, width);
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     for (const DefaultValue& d : a.defaults) {
       uint64_t v = NumberFor(d.value, width, "default");
       if (ordered(v) < ordered(min) || ordered(v) > ordered(max))
@@ -211,7 +233,7 @@ class Compiler {
   }
 
   void OneOf(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "default",
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice", "default",
                                         "defaultstore"});
     uint8_t qflags = 0;
     uint8_t own = FlagBits(a, kNumericFlags, &qflags);
@@ -221,7 +243,7 @@ class Compiler {
     QuestionHeader(op, a, qflags);
     op.bytes.u8(own);
     for (int i = 0; i < 3; ++i) op.bytes.put(0, width);  // minimum, maximum, step: unused by one-of
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     for (const DefaultValue& d : a.defaults) EmitDefault(d, SizeFlagForWidth(width), width);
     int options = 0;
     QuestionBody(kw, "endoneof", SizeFlagForWidth(width), width, &options);
@@ -229,7 +251,7 @@ class Compiler {
   }
 
   void OrderedList(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags",
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice",
                                         "maxcontainers"});
     uint8_t qflags = 0;
     uint8_t own = FlagBits(a, {{"UNIQUE", EFI_IFR_UNIQUE_SET}, {"NOEMPTY", EFI_IFR_NO_EMPTY_SET}}, &qflags);
@@ -246,14 +268,14 @@ class Compiler {
     QuestionHeader(op, a, qflags);
     op.bytes.u8(containers);
     op.bytes.u8(own);
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     int options = 0;
     QuestionBody(kw, "endlist", SizeFlagForWidth(s.width), s.width, &options);
     if (options == 0) TokenStream::FailAt(kw, "orderedlist has no options");
   }
 
   void CheckBox(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "default",
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice", "default",
                                         "defaultstore"});
     uint8_t qflags = 0;
     uint8_t own = FlagBits(a, {{"CHECKBOX_DEFAULT", EFI_IFR_CHECKBOX_DEFAULT},
@@ -265,20 +287,20 @@ class Compiler {
     IfrOpcode op(EFI_IFR_CHECKBOX_OP);
     QuestionHeader(op, a, qflags);
     op.bytes.u8(own);
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     for (const DefaultValue& d : a.defaults) EmitDefault(d, EFI_IFR_TYPE_BOOLEAN, 1);
     QuestionBody(kw, "endcheckbox", EFI_IFR_TYPE_BOOLEAN, 1, nullptr);
   }
 
   void String(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "minsize",
-                                        "maxsize"});
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice", "minsize",
+                                        "maxsize", "default", "defaultstore"});
     uint8_t qflags = 0;
     uint8_t own = FlagBits(a, {{"MULTI_LINE", EFI_IFR_STRING_MULTI_LINE}}, &qflags);
     Require(a, a.storage.has_value(), "varid = Store.Field");
     Require(a, a.maxSize.has_value(), "maxsize");
     const StorageRef& s = *a.storage;
-    uint64_t room = s.width == 0 ? (s.store->size - s.offset) / 2 : (s.width * s.count) / 2;
+    uint64_t room = s.store->nameValue ? 0xFF : s.width == 0 ? (s.store->size - s.offset) / 2 : (s.width * s.count) / 2;
     uint64_t minSize = a.minSize.value_or(0);
     if (*a.maxSize > 0xFF || *a.maxSize > room)
       TokenStream::FailAt(a.seen.at("maxsize"), "maxsize " + std::to_string(*a.maxSize) + " does not fit " + s.text +
@@ -289,12 +311,39 @@ class Compiler {
     op.bytes.u8(minSize);
     op.bytes.u8(*a.maxSize);
     op.bytes.u8(own);
-    EmitQuestion(op.Scoped());
-    QuestionBody(kw, "endstring", 0, 0, nullptr);
+    EmitQuestion(op.Scoped(), a);
+    for (const DefaultValue& d : a.defaults) EmitDefault(d, EFI_IFR_TYPE_STRING, 2);
+    QuestionBody(kw, "endstring", EFI_IFR_TYPE_STRING, 2, nullptr);
+  }
+
+  // A password question; the browser of the platform may give it no behaviour, but the bytes
+  // are those every browser reads.
+  void Password(const Token& kw) {
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid",
+                                    "varstoredevice", "minsize", "maxsize"});
+    uint8_t qflags = 0;
+    FlagBits(a, {}, &qflags);
+    Require(a, a.maxSize.has_value(), "maxsize");
+    uint64_t minSize = a.minSize.value_or(0);
+    if (*a.maxSize > 0xFFFF) TokenStream::FailAt(a.seen.at("maxsize"), "maxsize does not fit 16 bits");
+    if (a.storage && !a.storage->store->nameValue) {
+      const StorageRef& s = *a.storage;
+      uint64_t room = s.width == 0 ? (s.store->size - s.offset) / 2 : (s.width * s.count) / 2;
+      if (*a.maxSize > room)
+        TokenStream::FailAt(a.seen.at("maxsize"), "maxsize " + std::to_string(*a.maxSize) + " does not fit " + s.text +
+                                                      " (room for " + std::to_string(room) + " characters)");
+    }
+    if (minSize > *a.maxSize) TokenStream::FailAt(kw, "minsize is above maxsize");
+    IfrOpcode op(EFI_IFR_PASSWORD_OP);
+    QuestionHeader(op, a, qflags);
+    op.bytes.u16(minSize);
+    op.bytes.u16(*a.maxSize);
+    EmitQuestion(op.Scoped(), a);
+    QuestionBody(kw, "endpassword", 0, 0, nullptr);
   }
 
   void DateOrTime(const Token& kw, bool isDate) {
-    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "default",
+    Attributes a = attrs_.Read(kw, {"varid", "questionid", "key", "name", "prompt", "help", "flags", "refreshguid", "varstoredevice", "default",
                                         "defaultstore"});
     uint8_t qflags = 0;
     std::vector<FlagName> own = isDate ? std::vector<FlagName>{{"YEAR_SUPPRESS", EFI_QF_DATE_YEAR_SUPPRESS},
@@ -319,7 +368,7 @@ class Compiler {
     IfrOpcode op(isDate ? EFI_IFR_DATE_OP : EFI_IFR_TIME_OP);
     QuestionHeader(op, a, qflags);
     op.bytes.u8(flags);
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     uint8_t type = isDate ? EFI_IFR_TYPE_DATE : EFI_IFR_TYPE_TIME;
     for (const DefaultValue& d : a.defaults) EmitDefault(d, type, need);
     QuestionBody(kw, isDate ? "enddate" : "endtime", type, need, nullptr);
@@ -335,6 +384,7 @@ class Compiler {
                                         "help", "flags"});
     if (a.formId) form = a.formId;
     Require(a, form.has_value(), "a form id");
+    if (!a.formSetGuid) gotoTargets_.push_back({*form, a.seen.count("formid") ? a.seen.at("formid") : kw});
     uint8_t qflags = 0;
     FlagBits(a, {}, &qflags);
     uint8_t opcodeLength = a.formSetGuid ? 3 : a.questionRef ? 2 : 1;
@@ -353,59 +403,103 @@ class Compiler {
   }
 
   void Action(const Token& kw) {
-    Attributes a = attrs_.Read(kw, {"questionid", "key", "name", "prompt", "help", "flags", "config"});
+    Attributes a = attrs_.Read(kw, {"questionid", "key", "name", "prompt", "help", "flags", "config", "refreshguid"});
     uint8_t qflags = 0;
     FlagBits(a, {}, &qflags);
     IfrOpcode op(EFI_IFR_ACTION_OP);
     QuestionHeader(op, a, qflags);
     op.bytes.u16(a.config.value_or(0));
-    EmitQuestion(op.Scoped());
+    EmitQuestion(op.Scoped(), a);
     QuestionBody(kw, "endaction", 0, 0, nullptr);
   }
 
-  // Items inside a question's scope: options, defaults, refresh, conditions around options.
+  // Items inside a question's scope: options, defaults, refresh, validation (inconsistentif,
+  // nosubmitif, warningif) and conditions around any of them.
   void QuestionBody(const Token& open, const std::string& endWord, uint8_t valueType, uint32_t width, int* options) {
     for (;;) {
-      Token t = in_.Peek();
       FailIfEnclosingCloser(open, endWord);
       if (in_.Accept(endWord)) {
         in_.Expect(";");
         EmitEnd();
         return;
       }
-      if (in_.Is("option")) {
-        if (!options) TokenStream::FailAt(t, open.text + " has no options");
-        Option(in_.Next(), valueType, width);
-        ++*options;
-      } else if (in_.Is("default") && in_.Is("=", 1)) {
-        in_.Next();
-        in_.Next();
-        DefaultValue d{attrs_.ReadValue(), EFI_HII_DEFAULT_CLASS_STANDARD};
-        if (in_.Accept(",") && in_.Is("defaultstore")) {
-          in_.Next();
-          in_.Expect("=");
-          d.store = attrs_.DefaultStoreNamed(in_.ExpectIdentifier("a defaultstore name"));
-        }
-        in_.Accept(",");
-        in_.Accept(";");
-        if (width == 0) TokenStream::FailAt(t, open.text + " takes no default value here");
-        EmitDefault(d, valueType, width);
-      } else if (in_.Is("refresh")) {
-        Refresh(in_.Next());
-      } else if (in_.Is("suppressif") || in_.Is("grayoutif") || in_.Is("disableif")) {
-        Condition(in_.Next(), [&] {
-          if (in_.Is("option")) {
-            if (!options) TokenStream::FailAt(in_.Peek(), open.text + " has no options");
-            Option(in_.Next(), valueType, width);
-            ++*options;
-            return true;
-          }
-          return false;
-        });
-      } else {
-        in_.Fail("unexpected '" + t.text + "' in " + open.text + " (missing " + endWord + "?)");
-      }
+      if (!QuestionItem(open, valueType, width, options))
+        in_.Fail("unexpected '" + in_.Peek().text + "' in " + open.text + " (missing " + endWord + "?)");
     }
+  }
+
+  bool QuestionItem(const Token& open, uint8_t valueType, uint32_t width, int* options) {
+    Token t = in_.Peek();
+    if (in_.Is("option")) {
+      if (!options) TokenStream::FailAt(t, open.text + " has no options");
+      Option(in_.Next(), valueType, width);
+      ++*options;
+    } else if (in_.Is("default") && in_.Is("=", 1)) {
+      in_.Next();
+      in_.Next();
+      DefaultValue d{attrs_.ReadValue(), EFI_HII_DEFAULT_CLASS_STANDARD};
+      if (in_.Accept(",") && in_.Is("defaultstore")) {
+        in_.Next();
+        in_.Expect("=");
+        d.store = attrs_.DefaultStoreNamed(in_.ExpectIdentifier("a defaultstore name"));
+      }
+      in_.Accept(",");
+      in_.Accept(";");
+      if (width == 0) TokenStream::FailAt(t, open.text + " takes no default value here");
+      EmitDefault(d, valueType, width);
+    } else if (in_.Is("refresh")) {
+      Refresh(in_.Next());
+    } else if (in_.Is("refreshguid") && in_.Is("=", 1)) {
+      in_.Next();
+      in_.Next();
+      Emit(RefreshId(attrs_.Guid()));
+      in_.Accept(",");
+      in_.Accept(";");
+    } else if (in_.Is("inconsistentif") || in_.Is("nosubmitif") || in_.Is("warningif")) {
+      Validation(in_.Next());
+    } else if (in_.Is("suppressif") || in_.Is("grayoutif") || in_.Is("disableif")) {
+      Condition(in_.Next(), [&] { return QuestionItem(open, valueType, width, options); });
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // inconsistentif / nosubmitif prompt = STRING, EXPR endif;  warningif prompt = STRING,
+  // [timeout = N,] EXPR endif;  The message opcode opens a scope holding the expression.
+  void Validation(const Token& kw) {
+    const bool warning = kw.text == "warningif";
+    in_.Expect("prompt");
+    in_.Expect("=");
+    uint16_t message = strings_.Parse(in_);
+    in_.Accept(",");
+    uint64_t timeout = 0;
+    if (warning && in_.Is("timeout")) {
+      in_.Next();
+      in_.Expect("=");
+      Token at = in_.Peek();
+      timeout = in_.ExpectNumber("a timeout in seconds");
+      if (timeout > 0xFF) TokenStream::FailAt(at, "warningif timeout is at most 255 seconds");
+      in_.Accept(",");
+    }
+    if (in_.Is("flags")) {  // only flags = 0 has a meaning
+      in_.Next();
+      in_.Expect("=");
+      Token at = in_.Peek();
+      if (in_.ExpectNumber("flags") != 0) TokenStream::FailAt(at, kw.text + " takes no flags");
+      in_.Accept(",");
+    }
+    std::vector<IfrOpcode> expression = WrapExpression(ExpressionParser(in_, layout_, strings_).Parse());
+    in_.Accept(";");
+    if (!in_.Accept("endif")) TokenStream::FailAt(kw, "unterminated " + kw.text + ": missing endif");
+    in_.Accept(";");
+    IfrOpcode op(warning ? EFI_IFR_WARNING_IF_OP : kw.text == "nosubmitif" ? EFI_IFR_NO_SUBMIT_IF_OP
+                                                                           : EFI_IFR_INCONSISTENT_IF_OP);
+    op.bytes.u16(message);
+    if (warning) op.bytes.u8(static_cast<uint8_t>(timeout));
+    Emit(op.Scoped());
+    for (const IfrOpcode& e : expression) Emit(e);
+    EmitEnd();
   }
 
   void Option(const Token& kw, uint8_t valueType, uint32_t width) {
@@ -501,6 +595,8 @@ class Compiler {
       OrderedList(in_.Next());
     } else if (k == "date" || k == "time") {
       DateOrTime(in_.Next(), k == "date");
+    } else if (k == "password") {
+      Password(in_.Next());
     } else if (k == "goto") {
       Goto(in_.Next());
     } else if (k == "action") {
@@ -548,7 +644,7 @@ class Compiler {
       if (t.kind == TokenKind::End) break;
       if (t.kind == TokenKind::PackPush) {
         packStack.push_back(packed_);
-        packed_ = true;
+        if (t.value != 2) packed_ = t.value == 1;  // 2: push without a new packing
         in_.Next();
       } else if (t.kind == TokenKind::PackPop) {
         packed_ = packStack.empty() ? false : packStack.back();
@@ -613,6 +709,8 @@ class Compiler {
       if (in_.Is("typedef") || in_.Is("struct")) layout_.ParseStructure(in_, packed_);
       else if (in_.Is("defaultstore")) DefaultStore(in_.Next());
       else if (in_.Is("varstore")) VarStoreDecl(in_.Next());
+      else if (in_.Is("efivarstore")) EfiVarStoreDecl(in_.Next());
+      else if (in_.Is("namevaluevarstore")) NameValueVarStoreDecl(in_.Next());
       else if (in_.Is("form")) Form(in_.Next());
       else in_.Fail("unexpected '" + t.text + "' in formset");
     }
@@ -670,6 +768,69 @@ class Compiler {
     Emit(op);
   }
 
+  // efivarstore TYPE, [varid = N,] attribute = A, name = NAME, guid = G;  a store that is a
+  // UEFI variable with the given attributes.
+  void EfiVarStoreDecl(const Token& kw) {
+    Token typeName = in_.ExpectIdentifier("a structure or value type");
+    in_.Accept(",");
+    Attributes a = attrs_.Read(kw, {"varid", "attribute", "name", "guid"});
+    in_.Expect(";");
+    Require(a, a.name.has_value(), "a name");
+    Require(a, a.guid.has_value(), "a guid");
+    Require(a, a.attribute.has_value(), "an attribute (the variable's attributes)");
+    if (*a.attribute > 0xFFFFFFFF) TokenStream::FailAt(a.seen.at("attribute"), "attribute does not fit 32 bits");
+    VarStore store;
+    store.name = *a.name;
+    store.id = a.varStoreId.value_or(NextVarStoreId());
+    store.guid = *a.guid;
+    if (store.id == 0) TokenStream::FailAt(kw, "varid 0 is not allowed");
+    FieldType type = layout_.TypeNamed(typeName);
+    store.type = type.structure;
+    store.size = type.size;
+    if (store.size == 0 || store.size > 0xFFFF) TokenStream::FailAt(kw, "variable store size must be 1..65535");
+    layout_.AddVarStore(kw, store);
+    IfrOpcode op(EFI_IFR_VARSTORE_EFI_OP);
+    op.bytes.u16(store.id);
+    op.bytes.guid(store.guid);
+    op.bytes.u32(static_cast<uint32_t>(*a.attribute));
+    op.bytes.u16(store.size);
+    op.bytes.ascii(store.name);
+    Emit(op);
+  }
+
+  // namevaluevarstore NAME, [varid = N,] name = STRING, name = STRING, ..., guid = G;
+  void NameValueVarStoreDecl(const Token& kw) {
+    Token storeName = in_.ExpectIdentifier("a store name");
+    in_.Accept(",");
+    Attributes a = attrs_.Read(kw, {"varid", "name", "guid"});
+    in_.Expect(";");
+    Require(a, a.guid.has_value(), "a guid");
+    Require(a, !a.names.empty(), "name = STRING_TOKEN(...) for each of its values");
+    VarStore store;
+    store.name = storeName.text;
+    store.id = a.varStoreId.value_or(NextVarStoreId());
+    store.guid = *a.guid;
+    store.nameValue = true;
+    store.nameIds = a.names;
+    if (store.id == 0) TokenStream::FailAt(kw, "varid 0 is not allowed");
+    layout_.AddVarStore(kw, store);
+    IfrOpcode op(EFI_IFR_VARSTORE_NAME_VALUE_OP);
+    op.bytes.u16(store.id);
+    op.bytes.guid(store.guid);
+    Emit(op);
+  }
+
+  uint16_t NextVarStoreId() const {
+    uint16_t id = 1;
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (const VarStore& s : layout_.stores())
+        if (s.id == id) taken = true;
+      if (taken) ++id;
+    }
+    return id;
+  }
+
   void Form(const Token& kw) {
     Attributes a = attrs_.Read(kw, {"formid", "title"});
     in_.Expect(";");
@@ -692,20 +853,23 @@ class Compiler {
     }
   }
 
-  std::string StructureDeclarations() const {
+  // C++ structures, or C typedefs, each with checks of its layout.
+  std::string StructureDeclarations(bool c) const {
+    const std::string check = c ? "_Static_assert(" : "static_assert(";
+    const std::string reason = c ? ", \"layout as the form compiler placed it\");\n" : ");\n";
     std::string s;
     for (const StructType* t : layout_.structures()) {
       // Guarded: form sets sharing an include file declare the same structures.
       s += "#ifndef VELK_FORM_STRUCT_" + t->name + "\n#define VELK_FORM_STRUCT_" + t->name + "\n";
       if (t->packed) s += "#pragma pack(push, 1)\n";
-      s += "struct " + t->name + " {\n";
+      s += c ? "typedef struct {\n" : "struct " + t->name + " {\n";
       for (const Field& f : t->fields)
         s += "  " + f.type.name + " " + f.name + (f.isArray ? "[" + std::to_string(f.count) + "]" : "") + ";\n";
-      s += "};\n";
+      s += c ? "} " + t->name + ";\n" : "};\n";
       if (t->packed) s += "#pragma pack(pop)\n";
-      s += "static_assert(sizeof(" + t->name + ") == " + std::to_string(t->size) + ");\n";
+      s += check + "sizeof(" + t->name + ") == " + std::to_string(t->size) + reason;
       for (const Field& f : t->fields)
-        s += "static_assert(__builtin_offsetof(" + t->name + ", " + f.name + ") == " + std::to_string(f.offset) + ");\n";
+        s += check + "__builtin_offsetof(" + t->name + ", " + f.name + ") == " + std::to_string(f.offset) + reason;
       s += "#endif\n\n";
     }
     return s;
@@ -747,6 +911,7 @@ class Compiler {
   std::map<uint16_t, int> explicitIds_;  // id -> line
   std::map<std::string, uint16_t> defaultStores_;
   std::set<uint16_t> formIds_;
+  std::vector<std::pair<uint16_t, Token>> gotoTargets_;  // forms of this form set that gotos name
   AttributeReader attrs_{in_, layout_, strings_, defaultStores_};
   EFI_GUID formSetGuid_{};
 };
@@ -772,6 +937,25 @@ std::string FormSetHeader(const CompiledFormSet& formSet, const std::string& pre
     s += "constexpr EFI_VARSTORE_ID " + prefix + "_VARSTORE_" + v.name + " = " + std::to_string(v.value) + ";\n";
   for (const auto& q : formSet.questions)
     s += "constexpr EFI_QUESTION_ID " + prefix + "_QID_" + q.name + " = " + std::to_string(q.value) + ";\n";
+  return s;
+}
+
+std::string FormSetCHeader(const CompiledFormSet& formSet, const std::string& prefix, const std::string& origin) {
+  char guid[128];
+  const EFI_GUID& g = formSet.guid;
+  std::snprintf(guid, sizeof guid, "{0x%08X, 0x%04X, 0x%04X, {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X}}",
+                g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                g.Data4[6], g.Data4[7]);
+  const std::string guard = prefix + "_FORMS_C_H_";
+  std::string s = "/* Generated from " + origin + "; do not edit. Include it after the UEFI types. */\n";
+  s += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+  s += formSet.cStructures;
+  s += "#define " + prefix + "_FORMSET_GUID " + guid + "\n";
+  for (const auto& v : formSet.varStores)
+    s += "#define " + prefix + "_VARSTORE_" + v.name + " " + std::to_string(v.value) + "\n";
+  for (const auto& q : formSet.questions)
+    s += "#define " + prefix + "_QID_" + q.name + " " + std::to_string(q.value) + "\n";
+  s += "\n#endif\n";
   return s;
 }
 

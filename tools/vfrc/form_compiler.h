@@ -19,7 +19,8 @@ struct CompiledFormSet {
   };
   std::vector<Constant> questions;  // named questions and questions with storage
   std::vector<Constant> varStores;
-  std::string structures;  // C++ declarations of the source's structures, with layout checks
+  std::string structures;   // C++ declarations of the source's structures, with layout checks
+  std::string cStructures;  // the same as C typedefs
 };
 
 // Throws SourceError (file:line) on any error in the source. #include "x" files are searched next
@@ -30,5 +31,7 @@ CompiledFormSet CompileFormSet(const std::string& file, const std::string& text,
 // Header text with the source's structures (so driver code shares their layout),
 // PREFIX_FORMSET_GUID, PREFIX_VARSTORE_<name> and PREFIX_QID_<name> constants.
 std::string FormSetHeader(const CompiledFormSet& formSet, const std::string& prefix, const std::string& origin);
+// The same names for C code: typedefs and #defines, after the includer's own UEFI types.
+std::string FormSetCHeader(const CompiledFormSet& formSet, const std::string& prefix, const std::string& origin);
 
 }  // namespace velk::tools

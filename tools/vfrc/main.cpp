@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
 #include "tools/common/text_encoding.h"
 #include "tools/vfrc/default_images.h"
 #include "tools/vfrc/form_compiler.h"
@@ -27,32 +28,30 @@ std::string DefaultPrefix(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output, header, defaults, prefix;
+  std::string input, output, header, cHeader, defaults, prefix;
   std::vector<std::string> stringHeaders, includeDirs;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if ((arg == "-o" || arg == "--header" || arg == "--defaults" || arg == "--strings" || arg == "--prefix" || arg == "-I") && i + 1 < argc) {
-      std::string value = argv[++i];
-      if (arg == "-o") output = value;
-      else if (arg == "-I") includeDirs.push_back(value);
-      else if (arg == "--header") header = value;
-      else if (arg == "--defaults") defaults = value;
-      else if (arg == "--strings") stringHeaders.push_back(value);
-      else prefix = value;
-    } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
-      input = arg;
-    } else {
-      std::fprintf(stderr, "velk-vfrc: unexpected argument %s\n", arg.c_str());
-      return 2;
-    }
-  }
-  if (input.empty() || output.empty()) {
-    std::fprintf(stderr,
-                 "usage: velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--defaults DEFAULTS.h] "
-                 "[--strings STRING_IDS.h]... "
-                 "[--prefix NAME] [-I DIR]...\n");
-    return 2;
-  }
+  CommandLine line("velk-vfrc",
+                   "velk-vfrc INPUT.vfr -o OUTPUT.ifr [--header OUTPUT.h] [--c-header OUTPUT.h] [--defaults DEFAULTS.h] "
+                   "[--strings STRING_IDS.h]... [--prefix NAME] [-I DIR]...",
+                   "  Compiles a form-set source into a forms package. --header writes the form set\n"
+                   "  GUID, its structures and its question ids (C++), --c-header the same for C\n"
+                   "  (#define, typedef); --defaults the default image of each\n"
+                   "  variable store per default store; --strings reads the STR_ ids the source names;\n"
+                   "  -I adds a folder to search for #include files; NAME prefixes the generated names\n"
+                   "  (default: the source's file name).");
+  line.Option({"-o"}, [&](const std::string& v) { output = v; })
+      .Option({"-I"}, [&](const std::string& v) { includeDirs.push_back(v); })
+      .Option({"--header"}, [&](const std::string& v) { header = v; })
+      .Option({"--c-header"}, [&](const std::string& v) { cHeader = v; })
+      .Option({"--defaults"}, [&](const std::string& v) { defaults = v; })
+      .Option({"--strings"}, [&](const std::string& v) { stringHeaders.push_back(v); })
+      .Option({"--prefix"}, [&](const std::string& v) { prefix = v; })
+      .Operands([&](const std::string& v) {
+        if (!input.empty()) throw CommandLineError("unexpected argument " + v);
+        input = v;
+      });
+  if (auto status = line.Run(argc, argv)) return *status;
+  if (input.empty() || output.empty()) return line.Fail("INPUT.vfr and -o are needed");
   try {
     StringIds strings;
     for (const std::string& path : stringHeaders) strings.LoadHeader(path);
@@ -61,6 +60,7 @@ int main(int argc, char** argv) {
     const std::string origin = input.substr(input.find_last_of('/') + 1);
     const std::string name = prefix.empty() ? DefaultPrefix(input) : prefix;
     if (!header.empty()) WriteFileBytes(header, FormSetHeader(formSet, name, origin));
+    if (!cHeader.empty()) WriteFileBytes(cHeader, FormSetCHeader(formSet, name, origin));
     // From the package as written: the defaults are those the compiled questions carry.
     if (!defaults.empty()) WriteFileBytes(defaults, DefaultImagesHeader(DefaultImages(formSet.package), name, origin));
   } catch (const std::exception& e) {

@@ -110,6 +110,19 @@ StorageRef StorageLayout::ParseReferenceAfter(TokenStream& in, const Token& stor
   StorageRef ref;
   ref.store = store;
   ref.text = storeName.text;
+  if (in.Is("[") && store->nameValue) {  // the index of one of the store's names
+    in.Next();
+    uint64_t index = in.ExpectNumber("a name index");
+    in.Expect("]");
+    if (index >= store->nameIds.size())
+      TokenStream::FailAt(storeName, "name index " + std::to_string(index) + " is outside " + store->name + " (" +
+                                         std::to_string(store->nameIds.size()) + " names)");
+    ref.offset = store->nameIds[index];
+    ref.width = 0;  // the question decides
+    ref.text += "[" + std::to_string(index) + "]";
+    return ref;
+  }
+  if (store->nameValue) TokenStream::FailAt(storeName, store->name + " holds names; address a value as " + store->name + "[index]");
   if (in.Is("[")) {  // raw byte offset
     in.Next();
     uint64_t offset = in.ExpectNumber("a byte offset");

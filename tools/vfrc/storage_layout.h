@@ -43,6 +43,10 @@ struct VarStore {
   EFI_GUID guid{};
   uint32_t size = 0;
   const StructType* type = nullptr;  // null: raw bytes addressed by offset
+  // A name/value store: its values are named by these strings, addressed as Store[index];
+  // a question's storage "offset" is then the name's string id.
+  std::vector<uint16_t> nameIds;
+  bool nameValue = false;
 };
 
 // The storage a question refers to.

@@ -40,8 +40,13 @@ class Lexer {
         Directive(out);
         continue;
       }
+      if (!Active()) {  // a line the preprocessor leaves out
+        RestOfLine();
+        continue;
+      }
       Emit(out, Lex());
     }
+    if (!conditionals_.empty()) throw SourceError(file_, conditionals_.back().line, "#if without #endif");
   }
 
  private:
@@ -146,12 +151,118 @@ class Lexer {
     return text_.substr(start, pos_ - start);
   }
 
+  // #if/#ifdef/#ifndef ... #elif/#else ... #endif, as C headers shared with driver code use them.
+  struct Conditional {
+    bool active;     // this branch is read
+    bool taken;      // some branch of this chain was read
+    bool outerActive;
+    bool sawElse;
+    int line;
+  };
+  bool Active() const { return conditionals_.empty() || conditionals_.back().active; }
+
+  // The expressions of #if/#elif: a number, a macro (its number; undefined: 0), defined(NAME)
+  // or defined NAME, each maybe negated with '!', joined by && or ||.
+  bool Condition(const std::string& text, int line) {
+    size_t at = 0;
+    auto blanks = [&] {
+      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    };
+    auto name = [&] {
+      blanks();
+      std::string n;
+      while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_')) n += text[at++];
+      if (n.empty()) throw SourceError(file_, line, "#if: cannot read '" + text + "'");
+      return n;
+    };
+    auto term = [&]() -> bool {
+      blanks();
+      bool negate = false;
+      while (at < text.size() && text[at] == '!') {
+        negate = !negate;
+        ++at;
+        blanks();
+      }
+      bool value;
+      std::string word = name();
+      if (word == "defined") {
+        blanks();
+        bool paren = at < text.size() && text[at] == '(';
+        if (paren) ++at;
+        value = macros_.count(name()) > 0;
+        blanks();
+        if (paren && (at >= text.size() || text[at++] != ')')) throw SourceError(file_, line, "#if: missing ')'");
+      } else if (std::isdigit(static_cast<unsigned char>(word[0]))) {
+        value = std::stoull(word, nullptr, 0) != 0;
+      } else {
+        auto it = macros_.find(word);
+        value = it != macros_.end() && !it->second.empty() && it->second[0].kind == TokenKind::Number &&
+                it->second[0].value != 0;
+      }
+      return value != negate;
+    };
+    bool result = term();
+    for (;;) {
+      blanks();
+      if (at >= text.size() || text.compare(at, 2, "//") == 0) return result;
+      if (text.compare(at, 2, "&&") == 0) {
+        at += 2;
+        result = term() && result;
+      } else if (text.compare(at, 2, "||") == 0) {
+        at += 2;
+        result = term() || result;
+      } else {
+        throw SourceError(file_, line, "#if: cannot read '" + text + "'");
+      }
+    }
+  }
+
   void Directive(std::vector<Token>& out) {
     int line = line_;
     ++pos_;
     SkipBlanks(false);
     Token name = Lex();
-    if (name.text == "define") {
+    if (name.text == "ifdef" || name.text == "ifndef" || name.text == "if") {
+      std::string rest = RestOfLine();
+      bool value = false;
+      if (Active()) {
+        if (name.text == "if") {
+          value = Condition(rest, line);
+        } else {
+          std::string macro;
+          for (char c : rest)
+            if (!std::isspace(static_cast<unsigned char>(c))) macro += c;
+          if (macro.empty()) throw SourceError(file_, line, "#" + name.text + " needs a name");
+          value = macros_.count(macro) == (name.text == "ifdef" ? 1u : 0u);
+        }
+      }
+      conditionals_.push_back({Active() && value, value, Active(), false, line});
+      return;
+    }
+    if (name.text == "elif" || name.text == "else" || name.text == "endif") {
+      std::string rest = RestOfLine();
+      if (conditionals_.empty()) throw SourceError(file_, line, "#" + name.text + " without #if");
+      Conditional& c = conditionals_.back();
+      if (name.text == "endif") {
+        conditionals_.pop_back();
+      } else {
+        if (c.sawElse) throw SourceError(file_, line, "#" + name.text + " after #else");
+        bool value = name.text == "else" ? true : (c.outerActive && !c.taken && Condition(rest, line));
+        c.sawElse = name.text == "else";
+        c.active = c.outerActive && !c.taken && value;
+        c.taken = c.taken || c.active;
+      }
+      return;
+    }
+    if (!Active()) {
+      RestOfLine();
+      return;
+    }
+    if (name.text == "undef") {
+      SkipBlanks(false);
+      macros_.erase(Lex().text);
+      RestOfLine();
+    } else if (name.text == "define") {
       SkipBlanks(false);
       Token macro = Lex();
       if (macro.kind != TokenKind::Identifier) throw SourceError(file_, line, "#define needs a name");
@@ -171,12 +282,20 @@ class Lexer {
         context_.onceFiles.insert(std::filesystem::weakly_canonical(file_).string());
         return;
       }
+      // Packing is 1 (packed) or the natural alignment; 8 and more is natural for every type here.
       if (compact == "pack(1)" || compact == "pack(push,1)")
         out.push_back(Token{TokenKind::PackPush, "#pragma pack", 1, file_, line});
+      else if (compact == "pack(8)" || compact == "pack(push,8)" || compact == "pack(16)" || compact == "pack(push,16)")
+        out.push_back(Token{TokenKind::PackPush, "#pragma pack", 0, file_, line});
       else if (compact == "pack()" || compact == "pack(pop)")
         out.push_back(Token{TokenKind::PackPop, "#pragma pack", 0, file_, line});
+      else if (compact == "pack(push)")
+        out.push_back(Token{TokenKind::PackPush, "#pragma pack", 2, file_, line});  // keeps the packing
+      else if (compact.starts_with("message(") || compact.starts_with("warning("))
+        return;  // compiler chatter meaning nothing to a form set
       else
-        throw SourceError(file_, line, "unsupported #pragma " + rest);
+        throw SourceError(file_, line, "unsupported #pragma " + rest + " (pack(1), pack(push, 1), pack(8), pack(), "
+                                       "pack(pop) and once are understood)");
     } else if (name.text == "include") {
       std::string rest = RestOfLine();
       size_t open = rest.find('"');
@@ -214,6 +333,7 @@ class Lexer {
   std::map<std::string, std::vector<Token>>& macros_;
   size_t pos_ = 0;
   int line_ = 1;
+  std::vector<Conditional> conditionals_;
 };
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/host/console/terminal_view.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
 #include <string>
 
 #include "platform/host/core/device_path_util.h"
@@ -8,7 +12,41 @@ namespace host {
 namespace {
 // UEFI colour order (black, blue, green, cyan, red, magenta, brown, light gray) to ANSI.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Normal colours, the cursor shown, on the line below the 25-row picture.
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?25h\x1b[25;1H\n";
+static_assert(TextScreen::kRows == 25);
+
+struct sigaction gPreviousInterrupt, gPreviousTerminate;
+
+void OnSignal(int signal) {
+  // write is async-signal-safe; what else the handler before ours restores (the terminal
+  // modes of the keyboard) follows as the signal is raised again.
+  ssize_t ignored = write(STDOUT_FILENO, kLeaveSequence, sizeof kLeaveSequence - 1);
+  (void)ignored;
+  sigaction(SIGINT, &gPreviousInterrupt, nullptr);
+  sigaction(SIGTERM, &gPreviousTerminate, nullptr);
+  raise(signal);
+}
 }  // namespace
+
+void TerminalView::WatchSignals() {
+  // Only the program's own terminal output: the handler knows no other stream.
+  if (watching_ || &out_ != &std::cout) return;
+  struct sigaction onSignal {};
+  onSignal.sa_handler = OnSignal;
+  sigemptyset(&onSignal.sa_mask);
+  sigaction(SIGINT, &onSignal, &gPreviousInterrupt);
+  sigaction(SIGTERM, &onSignal, &gPreviousTerminate);
+  watching_ = true;
+}
+
+void TerminalView::UnwatchSignals() {
+  if (!watching_) return;
+  sigaction(SIGINT, &gPreviousInterrupt, nullptr);
+  sigaction(SIGTERM, &gPreviousTerminate, nullptr);
+  watching_ = false;
+}
 
 std::string TerminalView::ColourSequence(UINT8 attribute) {
   const int foreground = attribute & 0x0F;
@@ -19,6 +57,7 @@ std::string TerminalView::ColourSequence(UINT8 attribute) {
 
 void TerminalView::Refresh(const TextScreen& screen) {
   if (drawn_ && screen.Generation() == shownGeneration_) return;
+  WatchSignals();
   std::string frame;
   if (!drawn_) frame += "\x1b[2J";
   for (int row = 0; row < TextScreen::kRows; ++row) {
@@ -50,7 +89,8 @@ void TerminalView::Refresh(const TextScreen& screen) {
 }
 
 TerminalView::~TerminalView() {
-  if (drawn_) out_ << "\x1b[0m\x1b[?25h\x1b[" << TextScreen::kRows << ";1H\n" << std::flush;
+  if (drawn_) out_ << kLeaveSequence << std::flush;
+  UnwatchSignals();
 }
 
 }  // namespace host

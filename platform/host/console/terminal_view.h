@@ -11,7 +11,10 @@ namespace host {
 class TerminalView {
  public:
   explicit TerminalView(std::ostream& out) : out_(out) {}
-  ~TerminalView();  // leaves the terminal in its normal colours below the picture
+  // Leaves the terminal in its normal colours with the cursor shown, below the picture; a
+  // Ctrl+C (SIGINT) or SIGTERM while the picture is shown on standard output does the same
+  // before the signal ends the program.
+  ~TerminalView();
 
   void Refresh(const TextScreen& screen);
 
@@ -20,7 +23,11 @@ class TerminalView {
 
  private:
   std::ostream& out_;
+  void WatchSignals();
+  void UnwatchSignals();
+
   bool drawn_ = false;
+  bool watching_ = false;
   UINT64 shownGeneration_ = 0;
   std::array<TextScreen::Cell, TextScreen::kColumns * TextScreen::kRows> shown_{};
 };

@@ -65,8 +65,11 @@ std::vector<HiiPackageListInfo> ListHiiPackageLists(Platform& platform) {
   const hii::HiiDatabase* database = hii::DatabaseOf(platform);
   if (!database) return lists;
   for (const auto& record : database->Lists()) {
-    HiiPackageListInfo info{record->handle, record->guid, record->driverHandle, {}, {}};
-    for (const auto& package : record->packages) info.packageTypes.push_back(package->Type());
+    HiiPackageListInfo info{record->handle, record->guid, record->driverHandle, {}, {}, {}};
+    for (const auto& package : record->packages) {
+      info.packageTypes.push_back(package->Type());
+      if (package->Type() == EFI_HII_PACKAGE_FORMS) info.formsPackages.push_back(package->Data());
+    }
     for (const auto* strings : record->StringPackages()) info.languages.push_back(strings->PrimaryLanguage());
     lists.push_back(std::move(info));
   }

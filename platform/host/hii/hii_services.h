@@ -23,6 +23,7 @@ struct HiiPackageListInfo {
   EFI_HANDLE driverHandle;
   std::vector<UINT8> packageTypes;     // in list order, END not included
   std::vector<std::string> languages;  // of its string packages
+  std::vector<std::vector<UINT8>> formsPackages;  // the bytes of each, header included
 };
 
 // Empty when HII is not installed on `platform`.
