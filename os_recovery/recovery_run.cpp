@@ -21,6 +21,9 @@ EMBEDDED_DEVICE_PROTOCOL* EmbeddedDevice() {
   return static_cast<EMBEDDED_DEVICE_PROTOCOL*>(interface);
 }
 
+// Unreadable flags count as set only where a source is allowed; for the source order, the
+// local fallback and the refresh of "RK_AED" (which empties that volume) bit 2 is taken as
+// clear, so an unknown configuration never overwrites a user's volume.
 BOOLEAN LocalPreferred(const RECOVERY_SOURCE_RULES& Rules) {
   return (Rules.ConfigFlags & RECOVERY_FLAG_LOCAL_PREFERRED) != 0;
 }

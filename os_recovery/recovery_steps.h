@@ -33,6 +33,7 @@ struct RECOVERY_RUN_STATE {
   BOOLEAN SigningKeyPresent;
   const CHAR16* CurrentFile;   // file being fetched (for the progress window and failure screen); not owned
   UINT32 ProgressSource;       // RECOVERY_SOURCE of the current fetch
+  UINT32 ProgressTransfer;     // counts fetches; a new value gives the progress window fresh texts
   UINT32 NetworkFailures;      // failed network transfers in this run (retry policy)
 };
 extern RECOVERY_RUN_STATE mRecoveryRun;

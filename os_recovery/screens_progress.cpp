@@ -23,6 +23,8 @@ struct PROGRESS_WINDOW {
   BOOLEAN Shown;     // LastSecond / LastPercent are valid
   UINTN Dots;        // 0..3
   UINTN Generation;  // gLibGeneration the texts were built in
+  UINT32 Source;     // the source and fetch the texts were built for
+  UINT32 Transfer;
 };
 constinit PROGRESS_WINDOW mProgress = {};
 constinit UINT64 mTscPerSecond = 0;
@@ -57,6 +59,8 @@ BOOLEAN BuildProgressTexts() {
   mProgress.WaitLine = RecoveryText(STR_TAKES_MINUTES);
   mProgress.Verb = RecoveryText(source == RecoverySourceNetwork ? STR_DOWNLOADING : STR_COPYING);
   mProgress.Generation = gLibGeneration;
+  mProgress.Source = source;
+  mProgress.Transfer = mRecoveryRun.ProgressTransfer;
   mProgress.TextsReady = mProgress.Title != nullptr && mProgress.SourceLine != nullptr &&
                          mProgress.WaitLine != nullptr && mProgress.Verb != nullptr;
   if (!mProgress.TextsReady) FreeProgressTexts();
@@ -90,6 +94,10 @@ VOID DrawProgress(UINTN Percent) {
 VOID ShowRecoveryProgress(UINTN Total, UINTN Done) {
   // Texts of an earlier firmware instance (tests start new ones) belong to a pool that is gone.
   if (mProgress.Generation != gLibGeneration) mProgress = {};
+  // Each fetch shows its own source and verb, also after one that ended without completing.
+  if (mProgress.TextsReady &&
+      (mProgress.Source != mRecoveryRun.ProgressSource || mProgress.Transfer != mRecoveryRun.ProgressTransfer))
+    FreeProgressTexts();
   UINTN percent = 0;
   if (Total != 0) {
     // Done x 100 may not fit for very large transfers; then the quotient is taken first.

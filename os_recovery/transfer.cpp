@@ -24,6 +24,8 @@ VOID SetCurrentFile(UINT32 Source, const CHAR16* Path) {
   mCurrentFileName[i] = 0;
   mRecoveryRun.CurrentFile = mCurrentFileName;
   mRecoveryRun.ProgressSource = Source;
+  // A fetch that failed part-way never reported completion; the window must not keep its texts.
+  ++mRecoveryRun.ProgressTransfer;
 }
 
 EFI_STATUS FetchFromNetwork(const CHAR16* Path, VOID** Buffer, UINTN* Size) {

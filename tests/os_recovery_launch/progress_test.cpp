@@ -67,4 +67,37 @@ TEST_F(ProgressTest, ACompleteTransferStartsTheNextWithFreshTexts) {
   EXPECT_EQ(dialog->Last().lines[2], u"Copying (0%)");
 }
 
+// A fetch that fails after its first report never reaches done == total; the next fetch
+// still shows its own source, verb and file, even within the same second and percentage.
+TEST_F(ProgressTest, AFetchAfterAFailedOneShowsItsOwnSourceAndFile) {
+  const struct {
+    UINT32 source;
+    const char16_t* file;
+    Texts lines;
+  } fetches[] = {
+      {RecoverySourceEmbedded, u"recovery.mft",
+       {u"Loading Recovery Software from Embedded OS Recovery Device", u"This may take a few minutes",
+        u"Copying \"recovery.mft\" (5%)"}},
+      {RecoverySourceNetwork, u"recovery.mft",
+       {u"Downloading Recovery Software from Network", u"This may take a few minutes",
+        u"Downloading \"recovery.mft\" (5%)"}},
+      {RecoverySourceLocalDrive, u"recovery.mft",
+       {u"Loading Recovery Software from Local Hard Drive", u"This may take a few minutes",
+        u"Copying \"recovery.mft\" (5%)"}},
+      {RecoverySourceLocalDrive, u"recovery.sig",
+       {u"Loading Recovery Software from Local Hard Drive", u"This may take a few minutes",
+        u"Copying \"recovery.sig\" (5%)"}},
+  };
+  for (const auto& fetch : fetches) {
+    // As a fetch starts: its file, its source and a new transfer.
+    mRecoveryRun.CurrentFile = fetch.file;
+    mRecoveryRun.ProgressSource = fetch.source;
+    ++mRecoveryRun.ProgressTransfer;
+    const size_t before = dialog->calls.size();
+    ShowRecoveryProgress(100, 5);  // then the fetch fails
+    ASSERT_EQ(dialog->calls.size(), before + 1);
+    EXPECT_EQ(dialog->Last().lines, fetch.lines);
+  }
+}
+
 }  // namespace

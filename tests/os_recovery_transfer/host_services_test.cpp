@@ -152,6 +152,7 @@ TEST_F(DownloadServiceTest, FileUrlsDownloadIntoPoolWithProgress) {
   ASSERT_FALSE(gProgress.empty());
   EXPECT_EQ(gProgress.back(), (std::pair<UINTN, UINTN>{100'000, 100'000}));
   EXPECT_EQ(Get("file://" + (temp / "missing").string()), RECOVERY_DOWNLOAD_FAILED);
+  EXPECT_EQ(gProgress.back(), (std::pair<UINTN, UINTN>{0, 0})) << "a failed transfer ends with done == total";
   EXPECT_EQ(platform->OutstandingPoolAllocations(), 0u);
 }
 
@@ -188,7 +189,10 @@ TEST_F(DownloadServiceTest, HttpTransfersAndTheirFailures) {
   withUser.insert(withUser.find("//") + 2, "agent:secret@");
   ASSERT_EQ(Get(withUser, &body), EFI_SUCCESS);
   EXPECT_EQ(service->Requests().back().url.find("secret"), std::string::npos);  // never kept
+  gProgress.clear();
   EXPECT_EQ(Get(server.Url("/stalls")), RECOVERY_TRANSFER_TIMEOUT);  // last: the server stays busy
+  ASSERT_FALSE(gProgress.empty());
+  EXPECT_EQ(gProgress.back().first, gProgress.back().second) << "broken off, the transfer still reports its end";
   EXPECT_EQ(service->Requests().size(), 7u);
 }
 
