@@ -14,10 +14,13 @@
 #include "os_recovery/launch.h"
 #include "os_recovery/ram_disk.h"
 #include "os_recovery/recovery_steps.h"
+#include "platform/host/boot_path/boot_path_services.h"
+#include "platform/host/components/pcd_service.h"
 #include "platform/host/storage/storage_stack.h"
 #include "tests/os_recovery_launch/boot_test_support.h"
 #include "tests/os_recovery_launch/launch_fixture.h"
 #include "tests/storage/storage_test_support.h"
+#include "velk/os_recovery.h"
 #include "velk/recovery_network.h"
 
 namespace {
@@ -258,6 +261,99 @@ TEST_F(LaunchTest, NetworkPathsStartTheNetworkStackAndAFailedBootStillSucceeds) 
   EXPECT_TRUE(gLoggedRecoveryErrors.empty());
   gBS->UninstallProtocolInterface(handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, full.Get());
   gBS->UninstallProtocolInterface(startHandle, &NETWORK_STACK_START_PROTOCOL_GUID, &start);
+}
+
+// Before a boot-category option boots, the bins of the next boot grow to what this boot
+// used (a quarter more, at least 4 pages) and the rest stay; the reset follows a change only
+// when the platform asks for it; after the image returns the logo is forgotten.
+TEST_F(LaunchTest, TheBootGrowsTheMemoryBinsThatWereTooSmallAndForgetsTheLogo) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  host::PcdDatabase& pcds = host::InstallPcdService(*platform);
+  host::BootLogo& logo = host::InstallBootLogo(*platform);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  const std::vector<EFI_MEMORY_TYPE_INFORMATION> bins = {
+      {EfiBootServicesData, 1}, {EfiRuntimeServicesData, 0x40000}, {EfiACPIMemoryNVS, 0}, {EfiMaxMemoryType, 0}};
+  const struct {
+    const char* name;
+    bool updates;   // PCD 551
+    bool resets;    // the dynamic-ex token after a change
+    UINT32 attributes;
+    bool written;
+  } cases[] = {{"update and reset", true, true, LOAD_OPTION_ACTIVE, true},
+               {"update without reset", true, false, LOAD_OPTION_ACTIVE, true},
+               {"no update", false, true, LOAD_OPTION_ACTIVE, false},
+               {"an application option", true, true, LOAD_OPTION_ACTIVE | 0x100u, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(gRT->SetVariable(EFI_MEMORY_TYPE_INFORMATION_VARIABLE_NAME, &EFI_MEMORY_TYPE_INFORMATION_GUID,
+                               EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                               bins.size() * sizeof(bins[0]), bins.data()),
+              EFI_SUCCESS);
+    auto memoryTypes = host::InstallMemoryTypeInformation(*platform);  // this boot's bins are these
+    ASSERT_TRUE(memoryTypes->FromVariable());
+    pcds.Define(nullptr, RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN, host::PcdWidth::Boolean, c.updates);
+    pcds.Define(&MEMORY_TYPE_RESET_PCD_TOKEN_SPACE_GUID, MEMORY_TYPE_RESET_PCD_TOKEN, host::PcdWidth::Boolean, c.resets);
+    const size_t logoCalls = logo.Calls().size();
+    BOOT_LOAD_OPTION option;
+    ASSERT_EQ(InitializeLoadOption(&option, 9, LoadOptionTypeBoot, c.attributes, u"agent", path.Get(), nullptr, 0),
+              EFI_SUCCESS);
+    const UINT32 usedBefore = memoryTypes->Current()[0].NumberOfPages;
+    const std::optional<EFI_RESET_TYPE> reset = ResetDuring([&] { BootLoadOption(&option); });
+    const bool resets = c.written && c.resets;
+    EXPECT_EQ(reset, resets ? std::optional<EFI_RESET_TYPE>(EfiResetCold) : std::nullopt);
+
+    std::vector<EFI_MEMORY_TYPE_INFORMATION> stored(8);
+    UINTN size = stored.size() * sizeof(stored[0]);
+    ASSERT_EQ(gRT->GetVariable(EFI_MEMORY_TYPE_INFORMATION_VARIABLE_NAME, &EFI_MEMORY_TYPE_INFORMATION_GUID, nullptr,
+                               &size, stored.data()),
+              EFI_SUCCESS);
+    ASSERT_EQ(size, bins.size() * sizeof(bins[0]));
+    if (c.written) {
+      // Boot-services data: this boot used far more than the one page of its bin.
+      EXPECT_GE(stored[0].NumberOfPages, usedBefore + usedBefore / 4);
+      EXPECT_LE(stored[0].NumberOfPages, memoryTypes->Current()[0].NumberOfPages * 5 / 4);
+    } else {
+      EXPECT_EQ(stored[0].NumberOfPages, 1u);
+    }
+    EXPECT_EQ(stored[1].NumberOfPages, 0x40000u) << "a bin large enough stays";
+    EXPECT_EQ(stored[2].NumberOfPages, 0u) << "an unused type stays at nothing";
+    EXPECT_EQ(stored[3].Type, UINT32(EfiMaxMemoryType));
+    // The logo is forgotten once the image returned (not when the machine reset before it).
+    ASSERT_EQ(logo.Calls().size(), logoCalls + (resets ? 0 : 1));
+    if (!resets) {
+      EXPECT_TRUE(logo.Calls().back().cleared);
+      EXPECT_TRUE(AgentLoadOptions());
+    }
+    FreeLoadOption(&option);
+  }
+}
+
+// Without the bins of a previous boot (a first boot) the variable is written as this boot
+// used memory, and no reset is asked for when nothing changed.
+TEST_F(LaunchTest, AFirstBootWritesTheMemoryBinsItStartedWith) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  host::PcdDatabase& pcds = host::InstallPcdService(*platform);
+  pcds.Define(nullptr, RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN, host::PcdWidth::Boolean, TRUE);
+  pcds.Define(&MEMORY_TYPE_RESET_PCD_TOKEN_SPACE_GUID, MEMORY_TYPE_RESET_PCD_TOKEN, host::PcdWidth::Boolean, TRUE);
+  host::MemoryTypeOptions options;
+  options.defaults = {{EfiACPIMemoryNVS, 0x80}};  // large enough: nothing grows
+  auto memoryTypes = host::InstallMemoryTypeInformation(*platform, options);
+  EXPECT_FALSE(memoryTypes->FromVariable());
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> path(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  BOOT_LOAD_OPTION option;
+  ASSERT_EQ(InitializeLoadOption(&option, 9, LoadOptionTypeBoot, LOAD_OPTION_ACTIVE, u"agent", path.Get(), nullptr, 0),
+            EFI_SUCCESS);
+  EXPECT_EQ(ResetDuring([&] { BootLoadOption(&option); }), std::nullopt);
+  EXPECT_EQ(option.Status, EFI_SUCCESS);
+  EFI_MEMORY_TYPE_INFORMATION stored[2] = {};
+  UINTN size = sizeof(stored);
+  ASSERT_EQ(gRT->GetVariable(EFI_MEMORY_TYPE_INFORMATION_VARIABLE_NAME, &EFI_MEMORY_TYPE_INFORMATION_GUID, nullptr,
+                             &size, stored),
+            EFI_SUCCESS);
+  EXPECT_EQ(size, sizeof(stored));
+  EXPECT_EQ(stored[0].Type, UINT32(EfiACPIMemoryNVS));
+  EXPECT_EQ(stored[0].NumberOfPages, 0x80u);
+  FreeLoadOption(&option);
 }
 
 }  // namespace

@@ -125,6 +125,8 @@ class VelkSimRecovery : public VelkSimRunner {
     const std::string trace = Trace();
     EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
     EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
+    EXPECT_NE(trace.find("boot-logo cleared", trace.find("set-variable ProbeLoadOptions")), std::string::npos)
+        << "the logo is forgotten after the agent returned";
   }
 
   RunResult Boot(const std::vector<std::string>& extra = {}) { return BootWithKeys("wait 5s", extra); }
