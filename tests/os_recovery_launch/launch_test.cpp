@@ -11,6 +11,7 @@
 #include "lib/globals.h"
 #include "lib/pool.h"
 #include "os_recovery/boot/boot_option.h"
+#include "os_recovery/boot/short_form_path.h"
 #include "os_recovery/launch.h"
 #include "os_recovery/ram_disk.h"
 #include "os_recovery/recovery_steps.h"
@@ -354,6 +355,88 @@ TEST_F(LaunchTest, AFirstBootWritesTheMemoryBinsItStartedWith) {
   EXPECT_EQ(stored[0].Type, UINT32(EfiACPIMemoryNVS));
   EXPECT_EQ(stored[0].NumberOfPages, 0x80u);
   FreeLoadOption(&option);
+}
+
+// "HDDP": the partitions short-form paths were expanded to, most recent first. A path found
+// by the scan goes first, one found in the cache moves there; absent partitions stay behind
+// it and the cache keeps at most its limit.
+TEST_F(LaunchTest, ShortFormPathsAreExpandedThroughThePartitionCache) {
+  const EFI_HANDLE partition = VolumeWithAgent();
+  const EFI_DEVICE_PATH_PROTOCOL* full = DevicePathFromHandle(partition);
+  const EFI_DEVICE_PATH_PROTOCOL* node = FindDevicePathNode(full, MEDIA_DEVICE_PATH, MEDIA_HARDDRIVE_DP);
+  ASSERT_NE(node, nullptr);
+  const UINTN nodeSize = DevicePathNodeLength(node);
+  const std::vector<UINT8> real(reinterpret_cast<const UINT8*>(full),
+                                reinterpret_cast<const UINT8*>(full) + GetDevicePathSize(full) - 4);
+  // A partition that is not present: a vendor node, then the same or another hard-drive node.
+  auto absent = [&](UINT8 vendorByte, bool sameNode = false) {
+    std::vector<UINT8> path = {0x01, 0x04, 0x14, 0x00};
+    path.resize(0x14, vendorByte);
+    const UINT8* hd = reinterpret_cast<const UINT8*>(node);
+    path.insert(path.end(), hd, hd + nodeSize);
+    if (!sameNode) path.back() ^= 0xFF;  // another partition signature
+    return path;
+  };
+  const std::vector<UINT8> other = absent(0x77);
+  auto cacheOf = [](const std::vector<std::vector<UINT8>>& paths) {
+    std::vector<UINT8> bytes;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      bytes.insert(bytes.end(), paths[i].begin(), paths[i].end());
+      const std::vector<UINT8> end = {0x7F, static_cast<UINT8>(i + 1 == paths.size() ? 0xFF : 0x01), 0x04, 0x00};
+      bytes.insert(bytes.end(), end.begin(), end.end());
+    }
+    return bytes;
+  };
+  auto storedCache = [] {
+    std::vector<UINT8> bytes(4096);
+    UINTN size = bytes.size();
+    if (EFI_ERROR(gRT->GetVariable(PARTITION_PATH_CACHE_NAME, &PARTITION_PATH_CACHE_GUID, nullptr, &size, bytes.data())))
+      size = 0;
+    bytes.resize(size);
+    return bytes;
+  };
+  auto setCache = [](const std::vector<UINT8>& bytes) {
+    ASSERT_EQ(gRT->SetVariable(PARTITION_PATH_CACHE_NAME, &PARTITION_PATH_CACHE_GUID,
+                               EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, bytes.size(), bytes.data()),
+              EFI_SUCCESS);
+  };
+  EFI_DEVICE_PATH_PROTOCOL end;
+  SetDevicePathEndNode(&end);
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> partitionOnly(AppendDevicePathNode(&end, node));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> file(CreateFilePathNode(u"\\efi\\boot\\bootx64.efi"));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> shortForm(AppendDevicePathNode(partitionOnly.Get(), file.Get()));
+  PoolPtr<EFI_DEVICE_PATH_PROTOCOL> expected(FileDevicePath(partition, u"\\efi\\boot\\bootx64.efi"));
+  auto expand = [&] {
+    PoolPtr<EFI_DEVICE_PATH_PROTOCOL> expanded(ExpandShortFormPath(shortForm.Get()));
+    ASSERT_TRUE(expanded);
+    ASSERT_EQ(GetDevicePathSize(expanded.Get()), GetDevicePathSize(expected.Get()));
+    EXPECT_EQ(std::memcmp(expanded.Get(), expected.Get(), GetDevicePathSize(expected.Get())), 0);
+  };
+
+  std::vector<std::vector<UINT8>> many;
+  for (int i = 0; i < 14; ++i) many.push_back(absent(static_cast<UINT8>(0x10 + i)));
+  std::vector<std::vector<UINT8>> kept = {real};
+  kept.insert(kept.end(), many.begin(), many.begin() + PARTITION_PATH_CACHE_LIMIT - 1);
+  const struct {
+    const char* name;
+    std::optional<std::vector<std::vector<UINT8>>> before;  // nullopt: no cache
+    std::vector<std::vector<UINT8>> after;
+  } cases[] = {
+      {"no cache: the scan finds it", std::nullopt, {real}},
+      {"found in the cache, moved to the front", {{other, real}}, {real, other}},
+      {"a remembered partition with the node that is gone stays behind", {{absent(0x55, true), other}},
+       {real, absent(0x55, true), other}},
+      {"at most the limit", many, kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before)
+      setCache(cacheOf(*c.before));
+    else
+      gRT->SetVariable(PARTITION_PATH_CACHE_NAME, &PARTITION_PATH_CACHE_GUID, 0, 0, nullptr);
+    expand();
+    EXPECT_EQ(storedCache(), cacheOf(c.after));
+  }
 }
 
 }  // namespace
