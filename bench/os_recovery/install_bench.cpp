@@ -42,15 +42,16 @@ struct Payload {
   size_t bytes = 0;
   size_t count = 0;
 
-  Payload() {
-    dir = fs::temp_directory_path() / ("velk-install-bench-" + std::to_string(::getpid()));
+  explicit Payload(size_t target) {
+    dir = fs::temp_directory_path() /
+          ("velk-install-bench-" + std::to_string(::getpid()) + "-" + std::to_string(target));
     fs::remove_all(dir);
     const fs::path content = dir / "content";
     fs::create_directories(content / "efi" / "boot");
     fs::copy_file(VELK_AGENT_PROBE, content / "efi" / "boot" / "bootx64.efi");
     std::mt19937_64 random(7);
-    for (size_t i = 0; bytes < kPayloadBytes; ++i) {
-      std::vector<uint8_t> data(std::min(kSizes[i % std::size(kSizes)], kPayloadBytes - bytes));
+    for (size_t i = 0; bytes < target; ++i) {
+      std::vector<uint8_t> data(std::min(kSizes[i % std::size(kSizes)], target - bytes));
       for (size_t at = 0; at + 8 <= data.size(); at += 8) {
         const uint64_t word = random();
         std::memcpy(data.data() + at, &word, 8);
@@ -83,13 +84,17 @@ struct Payload {
 };
 
 Payload& TheMany() {
-  static Payload payload;
+  static Payload payload(kPayloadBytes);
+  return payload;
+}
+// The agent alone: what a recovery costs whatever it installs (start-up, the RAM disk).
+Payload& TheAgentAlone() {
+  static Payload payload(0);
   return payload;
 }
 
 // The operating system asks for a recovery; the boot installs the payload and ends in a reset.
-void BM_RecoveryInstall(benchmark::State& state) {
-  Payload& payload = TheMany();
+void RunRecovery(benchmark::State& state, Payload& payload) {
   for (auto _ : state) {
     state.PauseTiming();
     payload.Sim("vars set OsRecoveryNeeded --guid B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0 --hex 01");
@@ -105,7 +110,10 @@ void BM_RecoveryInstall(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.bytes));
   state.counters["files"] = double(payload.count);
 }
+void BM_RecoveryInstall(benchmark::State& state) { RunRecovery(state, TheMany()); }
 BENCHMARK(BM_RecoveryInstall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_RecoveryAgentAlone(benchmark::State& state) { RunRecovery(state, TheAgentAlone()); }
+BENCHMARK(BM_RecoveryAgentAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sha256Payload(benchmark::State& state) {
   Payload& payload = TheMany();
@@ -151,11 +159,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& s = reporter.seconds_;
-  if (s.count("BM_RecoveryInstall") && s.count("BM_Sha256Payload")) {
-    std::printf("\ninstall %.3f s, SHA-256 %.3f s, memset 1 GiB %.3f s: install throughput = %.2fx SHA-256's\n",
-                s.at("BM_RecoveryInstall"), s.at("BM_Sha256Payload"),
-                s.count("BM_Memset1GiB") ? s.at("BM_Memset1GiB") : 0.0,
-                s.at("BM_Sha256Payload") / s.at("BM_RecoveryInstall"));
+  auto at = [&](const char* name) { return s.count(name) ? s.at(name) : 0.0; };
+  const double install = at("BM_RecoveryInstall"), alone = at("BM_RecoveryAgentAlone"), sha = at("BM_Sha256Payload");
+  if (install > 0 && sha > 0) {
+    std::printf("\nrecovery of 256 MiB %.3f s, of the agent alone %.3f s, SHA-256 of the 256 MiB %.3f s, "
+                "memset 1 GiB %.3f s\n", install, alone, sha, at("BM_Memset1GiB"));
+    std::printf("install throughput = %.2fx SHA-256's (whole run); %.2fx for the payload alone (run less "
+                "the agent-alone run)\n", sha / install, install > alone ? sha / (install - alone) : 0.0);
   }
   benchmark::Shutdown();
   return 0;
