@@ -5,6 +5,7 @@
 // The ratio of install to SHA-256 throughput is printed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -83,6 +84,8 @@ struct Payload {
   }
 };
 
+std::map<std::string, double> gCpuSeconds;  // per case: the simulator's processor time per run
+
 Payload& TheMany() {
   static Payload payload(kPayloadBytes);
   return payload;
@@ -94,13 +97,22 @@ Payload& TheAgentAlone() {
 }
 
 // The operating system asks for a recovery; the boot installs the payload and ends in a reset.
-void RunRecovery(benchmark::State& state, Payload& payload) {
+double ChildCpuSeconds() {
+  rusage usage = {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+void RunRecovery(benchmark::State& state, Payload& payload, const char* name) {
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     payload.Sim("vars set OsRecoveryNeeded --guid B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0 --hex 01");
+    const double before = ChildCpuSeconds();
     state.ResumeTiming();
     const int status = payload.Sim("--config platform.json boot");
     state.PauseTiming();
+    cpu += ChildCpuSeconds() - before;
     std::ifstream out(payload.dir / "out.txt");
     const std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     if (status != 0 || text.find("reset: cold") == std::string::npos) state.SkipWithError("the recovery failed");
@@ -109,10 +121,13 @@ void RunRecovery(benchmark::State& state, Payload& payload) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload.bytes));
   state.counters["files"] = double(payload.count);
+  // The simulator's processor time (user and system) per run: steadier than the wall clock on a busy machine.
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+  gCpuSeconds[name] = cpu / double(state.iterations());
 }
-void BM_RecoveryInstall(benchmark::State& state) { RunRecovery(state, TheMany()); }
+void BM_RecoveryInstall(benchmark::State& state) { RunRecovery(state, TheMany(), "BM_RecoveryInstall"); }
 BENCHMARK(BM_RecoveryInstall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-void BM_RecoveryAgentAlone(benchmark::State& state) { RunRecovery(state, TheAgentAlone()); }
+void BM_RecoveryAgentAlone(benchmark::State& state) { RunRecovery(state, TheAgentAlone(), "BM_RecoveryAgentAlone"); }
 BENCHMARK(BM_RecoveryAgentAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Sha256Payload(benchmark::State& state) {
@@ -167,6 +182,15 @@ int main(int argc, char** argv) {
     std::printf("install throughput = %.2fx SHA-256's (whole run); %.2fx for the payload alone (run less "
                 "the agent-alone run)\n", sha / install, install > alone ? sha / (install - alone) : 0.0);
   }
+  double cpuInstall = 0, cpuAlone = 0;
+  for (const auto& [name, seconds] : gCpuSeconds) {
+    if (name.rfind("BM_RecoveryInstall", 0) == 0) cpuInstall = seconds;
+    if (name.rfind("BM_RecoveryAgentAlone", 0) == 0) cpuAlone = seconds;
+  }
+  if (cpuInstall > cpuAlone && sha > 0)
+    std::printf("processor time: recovery of 256 MiB %.3f s, of the agent alone %.3f s: the payload's share "
+                "%.3f s = %.2fx SHA-256's throughput\n", cpuInstall, cpuAlone, cpuInstall - cpuAlone,
+                sha / (cpuInstall - cpuAlone));
   benchmark::Shutdown();
   return 0;
 }
