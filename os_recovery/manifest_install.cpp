@@ -16,6 +16,10 @@ struct InstallContext {
   EFI_FILE_PROTOCOL* root;  // of the RAM-disk volume
   UINT32 source;
   UINT32 trigger;
+  // Written files are read back into one buffer kept from file to file: a fresh one per
+  // file costs a page fault per page.
+  VOID* readBack;
+  UINTN readBackCapacity;
 };
 
 // The manifest as CHAR16 text, up to its first NUL (pool).
@@ -71,7 +75,7 @@ EFI_STATUS RepairBootStore(const RECOVERY_FILE_ENTRY& Entry, const CHAR16* Volum
   return EFI_SUCCESS;
 }
 
-EFI_STATUS InstallEntry(const InstallContext& Context, const RECOVERY_FILE_ENTRY& Entry) {
+EFI_STATUS InstallEntry(InstallContext& Context, const RECOVERY_FILE_ENTRY& Entry) {
   // Paths are outside input: the firmware-image store and anything outside the volume are
   // refused before anything is fetched or repaired.
   if (RecoveryPathOverlaps(Entry.Path, RECOVERY_PROTECTED_PATH) || EFI_ERROR(CheckRecoveryPath(Entry.Path))) {
@@ -95,16 +99,16 @@ EFI_STATUS InstallEntry(const InstallContext& Context, const RECOVERY_FILE_ENTRY
   if (EFI_ERROR(status)) return status;
 
   if (EFI_ERROR(WriteFileAt(Context.root, volumePath.Get(), data.Get(), size))) return RECOVERY_FILE_WRITE_FAILED;
-  PoolPtr<VOID> written;
   UINTN writtenSize = 0;
-  if (EFI_ERROR(ReadFileAt(Context.root, volumePath.Get(), written.OutParam(), &writtenSize, Entry.Size)) ||
-      !DigestMatches(written.Get(), writtenSize, Entry.Digest)) {
+  if (EFI_ERROR(ReadFileInto(Context.root, volumePath.Get(), &Context.readBack, &Context.readBackCapacity,
+                             &writtenSize, Entry.Size)) ||
+      !DigestMatches(Context.readBack, writtenSize, Entry.Digest)) {
     return RECOVERY_FILE_READ_FAILED;
   }
   return EFI_SUCCESS;
 }
 
-EFI_STATUS InstallEntries(const InstallContext& Context, const CHAR16* Entries) {
+EFI_STATUS InstallEntries(InstallContext& Context, const CHAR16* Entries) {
   UINTN installed = 0;
   for (const CHAR16* position = Entries;;) {
     RECOVERY_FILE_ENTRY entry = {};
@@ -139,8 +143,9 @@ EFI_STATUS InstallCandidateFiles(EFI_HANDLE Partition, const RECOVERY_CANDIDATE*
   EFI_FILE_PROTOCOL* root = nullptr;
   if (!EFI_ERROR(status)) status = OpenVolumeRoot(Partition, &root);
   if (!EFI_ERROR(status)) {
-    const InstallContext context = {root, Candidate->Source, Trigger};
+    InstallContext context = {root, Candidate->Source, Trigger, nullptr, 0};
     status = InstallEntries(context, entries);
+    FreePool(context.readBack);
     root->Close(root);
   }
   if (network) RecoveryNetworkBringUp(FALSE);

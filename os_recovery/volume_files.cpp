@@ -167,9 +167,10 @@ EFI_STATUS WriteVolumeFile(const VOID* Data, UINTN Size, EFI_HANDLE Volume, cons
   return WriteFileAt(root.Get(), Path, Data, Size);
 }
 
-EFI_STATUS ReadFileAt(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** Buffer, UINTN* Size, UINT64 Limit) {
-  if (Directory == nullptr || Path == nullptr || Buffer == nullptr || Size == nullptr) return EFI_INVALID_PARAMETER;
-  if (*Buffer != nullptr) return EFI_BAD_BUFFER_SIZE;
+EFI_STATUS ReadFileInto(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** Buffer, UINTN* Capacity, UINTN* Size,
+                        UINT64 Limit) {
+  if (Directory == nullptr || Path == nullptr || Buffer == nullptr || Capacity == nullptr || Size == nullptr)
+    return EFI_INVALID_PARAMETER;
   FileHandle file;
   EFI_STATUS status = Directory->Open(Directory, file.OutParam(), Path, EFI_FILE_MODE_READ, 0);
   if (EFI_ERROR(status)) return status;
@@ -180,15 +181,31 @@ EFI_STATUS ReadFileAt(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** B
   if (Limit != 0 && info->FileSize > Limit) return EFI_LOAD_ERROR;
   if (info->FileSize > ~static_cast<UINTN>(0) - 1) return EFI_OUT_OF_RESOURCES;
   const UINTN fileSize = static_cast<UINTN>(info->FileSize);
-  PoolPtr<UINT8> data(static_cast<UINT8*>(AllocatePool(fileSize != 0 ? fileSize : 1)));
-  if (!data) return EFI_OUT_OF_RESOURCES;
+  if (*Buffer == nullptr || *Capacity < fileSize) {
+    VOID* larger = AllocatePool(fileSize != 0 ? fileSize : 1);
+    if (larger == nullptr) return EFI_OUT_OF_RESOURCES;
+    FreePool(*Buffer);
+    *Buffer = larger;
+    *Capacity = fileSize != 0 ? fileSize : 1;
+  }
   UINTN read = fileSize;
-  status = file.Get()->Read(file.Get(), &read, data.Get());
+  status = file.Get()->Read(file.Get(), &read, *Buffer);
   if (EFI_ERROR(status)) return status;
   if (read != fileSize) return EFI_DEVICE_ERROR;
-  *Buffer = data.Release();
   *Size = fileSize;
   return EFI_SUCCESS;
+}
+
+EFI_STATUS ReadFileAt(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** Buffer, UINTN* Size, UINT64 Limit) {
+  if (Directory == nullptr || Path == nullptr || Buffer == nullptr || Size == nullptr) return EFI_INVALID_PARAMETER;
+  if (*Buffer != nullptr) return EFI_BAD_BUFFER_SIZE;
+  UINTN capacity = 0;
+  const EFI_STATUS status = ReadFileInto(Directory, Path, Buffer, &capacity, Size, Limit);
+  if (EFI_ERROR(status)) {
+    FreePool(*Buffer);
+    *Buffer = nullptr;
+  }
+  return status;
 }
 
 EFI_STATUS ReadVolumeFile(EFI_HANDLE Volume, const CHAR16* Path, VOID** Buffer, UINTN* Size, UINT64 Limit) {

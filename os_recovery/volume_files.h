@@ -44,6 +44,10 @@ EFI_STATUS WriteFileAt(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, const V
 // bytes. Limit (0 = none): a larger file gives EFI_LOAD_ERROR.
 EFI_STATUS ReadVolumeFile(EFI_HANDLE Volume, const CHAR16* Path, VOID** Buffer, UINTN* Size, UINT64 Limit);
 EFI_STATUS ReadFileAt(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** Buffer, UINTN* Size, UINT64 Limit);
+// The same into a buffer the caller keeps from file to file: *Buffer (pool, *Capacity bytes,
+// NULL at first) is replaced by a larger one when the file does not fit; *Size is the file's.
+EFI_STATUS ReadFileInto(EFI_FILE_PROTOCOL* Directory, const CHAR16* Path, VOID** Buffer, UINTN* Capacity, UINTN* Size,
+                        UINT64 Limit);
 // Deletes every entry below Directory (whose path is ParentPath, "" for a root) except
 // those matching one of the Keep paths (RecoveryPathOverlaps); kept directories are still
 // emptied of what does not match. Best effort; levels below RECOVERY_MAX_TREE_DEPTH stay.
