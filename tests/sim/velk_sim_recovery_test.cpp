@@ -357,18 +357,28 @@ class VelkSimEmbeddedDevice : public VelkSimRecovery, public ::testing::WithPara
   }
 };
 
-TEST_P(VelkSimEmbeddedDevice, RecoversFromTheDevice) {
+TEST_P(VelkSimEmbeddedDevice, EmbeddedSourceRecoversFromTheDevice) {
   MakeDevice(true);
+  CreateInfoLog();
   // Configuration flags bit 3: the embedded device may be a source.
   Describe("{" + Device() + R"(, "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
   const std::string ram = (work_ / "ram.img").string();
-  ExpectAgentBooted(Boot({"--save-ramdisk", ram}));
+  RunResult r = Boot({"--text", "--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  const std::string screen = ScreenText(r.out);
+  for (const char* file : {"agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_EQ(SourceLineBefore(screen, std::string("Copying \"") + file + "\""),
+              "Loading Recovery Software from Embedded OS Recovery Device")
+        << file;
+  EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("01", false, "00"));
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "");
+  EXPECT_EQ(Var("OsRecoveryManaged", kAgentProbeGuid), "01");
   ExpectRamDiskHoldsTheContent(ram);
 }
 
 // After a network recovery the device's copy is refreshed from the RAM disk; the image or
 // folder of the description receives it only with "writeBack".
-TEST_P(VelkSimEmbeddedDevice, ANetworkRecoveryRefreshesTheCopyOnTheDevice) {
+TEST_P(VelkSimEmbeddedDevice, NetworkSourceRefreshesTheCopyOnTheEmbeddedDevice) {
   AllowNetwork();
   HttpDirectoryServer server(work_, work_ / "http.log");
   ASSERT_TRUE(server.Running()) << server.Log();
@@ -506,6 +516,14 @@ TEST_F(VelkSimRecovery, NetworkSourceRetriesWithTheCountdownThenShowsItsFailure)
   EXPECT_NE(trace.find("reset cold 0xc300000000000012"), std::string::npos) << trace;
   EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "12000000");
   EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos);
+
+  // The next boot, the request still standing, shows the administrator-failure dialog with the code.
+  RunResult next = BootWithKeys("wait 5s", {"--text"});
+  EXPECT_EQ(next.status, 3) << "the dialog waits (its 30-second timer not run out)" << next.err;
+  const std::string dialog = ScreenText(next.out);
+  for (const char* line : {"Velk Rekuvo Failed", "Your administrator started the Velk Rekuvo process", "Unknown error",
+                           "Error 0x00000012", "Attempt recovery again", "Cancel recovery"})
+    EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
 }
 
 }  // namespace
