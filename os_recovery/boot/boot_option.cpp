@@ -12,8 +12,8 @@
 #include "os_recovery/boot/removable_media.h"
 #include "os_recovery/boot/short_form_path.h"
 #include "os_recovery/boot/variable_write_report.h"
-#include "os_recovery/recovery_steps.h"
-#include "os_recovery/screens.h"
+#include "os_recovery/run/recovery_steps.h"
+#include "os_recovery/screens/screens.h"
 #include "uefi/protocol/boot_logo.h"
 #include "uefi/protocol/loaded_image.h"
 
