@@ -285,13 +285,27 @@ TEST_F(VelkSimRecovery, EachDescribedNetworkSetUpIsAppliedOrRefused) {
     ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
                   .status,
               0);
-    RunResult r = Boot();
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    CreateInfoLog();
+    Run({"--state", State(), "vars", "delete", "OsRecoveryStatus", "--guid", kRecoveryStatusGuid});
+    const std::string ram = (work_ / "ram.img").string();
+    fs::remove(ram);
+    RunResult r = Boot({"--save-ramdisk", ram});
+    ASSERT_EQ(r.status, c.fetched ? 0 : 1) << "a run without a RAM disk has none to save" << r.out << r.err;
     const std::string trace = Trace();
     for (const std::string& line : c.traced) EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     const bool fetched = server.Log().find("GET /content/efi/boot/bootx64.efi", requestsBefore) != std::string::npos;
     EXPECT_EQ(fetched, c.fetched) << trace;
     EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi") != std::string::npos, c.fetched) << trace;
+    if (c.fetched) {
+      EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("00", false, "00"));
+      EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "");
+      ExpectRamDiskHoldsTheContent(ram);
+    } else {
+      // No manifest from any source: log error 1, status 0 before the local service takes over.
+      EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid).substr(88), "01000000");
+      EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "00000000");
+      EXPECT_NE(trace.find("local-recovery trigger 3"), std::string::npos) << trace;
+    }
   }
 }
 
