@@ -538,6 +538,21 @@ TEST_F(VelkSimRecovery, NetworkSourceRetriesWithTheCountdownThenShowsItsFailure)
   for (const char* line : {"Velk Rekuvo Failed", "Your administrator started the Velk Rekuvo process", "Unknown error",
                            "Error 0x00000012", "Attempt recovery again", "Cancel recovery"})
     EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
+
+  // "Retry Now" (Enter, 10 seconds into the first countdown) retries at once; the next
+  // countdown runs its 5 minutes again.
+  ASSERT_EQ(Run({"--state", State(), "vars", "delete", "OsRecoveryStatus", "--guid", kRecoveryStatusGuid}).status, 0);
+  RunResult retried = BootWithKeys("wait 10s Enter wait 700s");
+  ASSERT_EQ(retried.status, 0) << retried.out << retried.err;
+  const std::string again = Trace();
+  std::vector<unsigned long long> times;
+  for (size_t at = again.find("/served/efi/boot/bootx64.efi failed"); at != std::string::npos;
+       at = again.find("/served/efi/boot/bootx64.efi failed", at + 1))
+    times.push_back(std::stoull(again.substr(again.rfind('\n', at) + 1)));
+  ASSERT_EQ(times.size(), 3u) << again;
+  EXPECT_EQ(times[1], 10'000'000ull) << "retried when the button was chosen";
+  EXPECT_EQ(times[2] - times[1], 300'000'000ull);
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "12000000");
 }
 
 }  // namespace
