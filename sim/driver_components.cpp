@@ -45,6 +45,9 @@ DriverComponents InstallDriverComponents(host::Platform& platform, const Platfor
   if (description.recoveryConfig) host::InstallRecoveryConfig(platform, *description.recoveryConfig);
   host::InstallUsbCameras(platform, description.cameras);
   if (description.secureBoot) host::InstallSecureBoot(platform, *description.secureBoot);
+  // The boot path's memory-type bins (from "MemoryTypeInformation" of the last boot) and the logo.
+  components.memoryTypes = host::InstallMemoryTypeInformation(platform);
+  host::InstallBootLogo(platform);
   return components;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/host/boot_path/boot_path_services.h"
 #include "platform/host/form_browser/form_browser.h"
 #include "platform/host/platform.h"
 #include "sim/platform_description.h"
@@ -13,6 +14,7 @@ namespace sim {
 // What the machine keeps while its platform runs.
 struct DriverComponents {
   std::unique_ptr<host::FormBrowser> formBrowser;  // the firmware's form browser the setup UI takes over
+  std::unique_ptr<host::MemoryTypeInformation> memoryTypes;  // the bins of this boot and their use
 };
 DriverComponents InstallDriverComponents(host::Platform& platform, const PlatformDescription& description);
 // After the drivers started, before end of DXE: the system-information trigger.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/globals.h"
-#include "os_recovery/ram_disk.h"
+#include "os_recovery/disk/ram_disk.h"
 #include "platform/host/platform.h"
 #include "platform/host/storage/storage_stack.h"
 

@@ -7,9 +7,9 @@
 
 #include "fuzz/support/fuzz_platform.h"
 #include "lib/pool.h"
-#include "os_recovery/manifest.h"
-#include "os_recovery/recovery_steps.h"
-#include "os_recovery/volume_files.h"
+#include "os_recovery/manifest/manifest.h"
+#include "os_recovery/run/recovery_steps.h"
+#include "os_recovery/transfer/volume_files.h"
 #include "platform/host/crypto/crypto_service.h"
 #include "platform/host/regex/regex_service.h"
 

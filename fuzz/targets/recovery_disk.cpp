@@ -10,10 +10,10 @@
 
 #include "fuzz/support/fuzz_platform.h"
 #include "fuzz/support/volume_walk.h"
-#include "os_recovery/block_device.h"
-#include "os_recovery/fat32_format.h"
-#include "os_recovery/gpt.h"
-#include "os_recovery/recovery_disk_layout.h"
+#include "os_recovery/disk/block_device.h"
+#include "os_recovery/disk/fat32_format.h"
+#include "os_recovery/disk/gpt.h"
+#include "os_recovery/disk/recovery_disk_layout.h"
 #include "platform/host/storage/storage_stack.h"
 
 namespace {

@@ -142,6 +142,10 @@ constexpr EFI_GUID RECOVERY_PCD_TOKEN_SPACE_GUID = {
 constexpr UINTN RECOVERY_ENABLED_PCD_TOKEN = 0x2000002B;
 // Default token space: the boot path's reset on a memory-type change; off during a run.
 constexpr UINTN RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN = 551;
+// The dynamic-ex boolean that makes the boot path reset after it changed "MemoryTypeInformation".
+constexpr EFI_GUID MEMORY_TYPE_RESET_PCD_TOKEN_SPACE_GUID = {
+    0x63826333, 0xe603, 0x4b1c, {0x9e, 0xfa, 0x08, 0x18, 0x67, 0xc7, 0xe0, 0x17}};
+constexpr UINTN MEMORY_TYPE_RESET_PCD_TOKEN = 2;
 
 // ---- Event groups and notification GUIDs --------------------------------------------
 // Signalled on the fast-boot path when a recovery must take the full boot instead.

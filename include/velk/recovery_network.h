@@ -11,7 +11,8 @@ constexpr EFI_GUID NETWORK_DOWNLOAD_PROTOCOL_GUID = {
 
 struct NETWORK_DOWNLOAD_PROTOCOL;
 
-// Called as data arrives: Total bytes expected (0 when unknown), Done received so far.
+// Called as data arrives: Total bytes expected (0 when unknown), Done received so far. The
+// last call of a transfer, a failed one too, has Done == Total.
 typedef VOID(EFIAPI* NETWORK_DOWNLOAD_PROGRESS)(UINTN Total, UINTN Done);
 
 // A pool string describing a network-service status (bits 0xC000000000010000); the caller frees it.

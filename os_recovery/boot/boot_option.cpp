@@ -8,11 +8,13 @@
 #include "os_recovery/boot/boot_order.h"
 #include "os_recovery/boot/boot_permission.h"
 #include "os_recovery/boot/encrypted_volume_boot.h"
+#include "os_recovery/boot/memory_type_update.h"
 #include "os_recovery/boot/removable_media.h"
 #include "os_recovery/boot/short_form_path.h"
 #include "os_recovery/boot/variable_write_report.h"
-#include "os_recovery/recovery_steps.h"
-#include "os_recovery/screens.h"
+#include "os_recovery/run/recovery_steps.h"
+#include "os_recovery/screens/screens.h"
+#include "uefi/protocol/boot_logo.h"
 #include "uefi/protocol/loaded_image.h"
 
 namespace {
@@ -73,6 +75,15 @@ VOID HandOverLoadOptions(EFI_HANDLE Image, const BOOT_LOAD_OPTION* Option) {
   }
 }
 
+// The image is done with the screen: the logo the platform drew is no longer there.
+VOID ForgetBootLogo() {
+  EFI_BOOT_LOGO_PROTOCOL* logo = nullptr;
+  if (EFI_ERROR(gBS->LocateProtocol(&EFI_BOOT_LOGO_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID**>(&logo))) ||
+      logo == nullptr)
+    return;
+  logo->SetBootLogo(logo, nullptr, 0, 0, 0, 0);
+}
+
 }  // namespace
 
 VOID BootLoadOption(BOOT_LOAD_OPTION* Option) {
@@ -101,6 +112,8 @@ VOID BootLoadOption(BOOT_LOAD_OPTION* Option) {
   }
   if (Option->OptionType == LoadOptionTypeBoot && Option->OptionNumber < LOAD_OPTION_NUMBER_NONE)
     SetBootCurrent(Option->OptionNumber);
+  // May reset the machine when the bins of the next boot changed.
+  if (bootCategory) UpdateMemoryTypeInformation();
 
   // A short-form path is completed from the partitions present; a path that names a device
   // boots the removable-media file of a file system on it.
@@ -133,6 +146,7 @@ VOID BootLoadOption(BOOT_LOAD_OPTION* Option) {
   status = gBS->StartImage(image, &Option->ExitDataSize, &Option->ExitData);
   gBS->SetWatchdogTimer(0, kWatchdogCode, 0, nullptr);
   FinishEncryptedVolumeBoot(&encrypted);
+  ForgetBootLogo();
   if (EFI_ERROR(status)) ReportStatusCode(EFI_ERROR_CODE | EFI_ERROR_MINOR, kBootOptionFailed);
   Option->Status = status;
 }

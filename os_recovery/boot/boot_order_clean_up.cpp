@@ -5,7 +5,7 @@
 #include "lib/mem.h"
 #include "os_recovery/boot/boot_tables.h"
 #include "os_recovery/boot/load_option.h"
-#include "os_recovery/recovery_steps.h"
+#include "os_recovery/run/recovery_steps.h"
 #include "velk/embedded_device.h"
 #include "velk/os_recovery.h"
 

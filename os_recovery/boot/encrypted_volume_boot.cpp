@@ -6,7 +6,7 @@
 #include "lib/pool.h"
 #include "lib/variables.h"
 #include "os_recovery/boot/short_form_path.h"
-#include "os_recovery/triggers.h"
+#include "os_recovery/run/triggers.h"
 #include "uefi/protocol/block_io.h"
 #include "uefi/protocol/pci_io.h"
 #include "uefi/protocol/pcd.h"

@@ -9,7 +9,7 @@
 #include "lib/globals.h"
 #include "lib/pool.h"
 #include "lib/print.h"
-#include "os_recovery/ram_disk.h"
+#include "os_recovery/disk/ram_disk.h"
 #include "uefi/protocol/simple_file_system.h"
 
 namespace {

@@ -2,8 +2,10 @@
 // for one, the signed agent lies on the local "RK_AED" volume, on the embedded recovery
 // device or on an HTTP server, and the recovery driver verifies it, puts it on the RAM disk,
 // boots it and resets the machine. The saved RAM disk is then read with the real disk tools.
+#include <cctype>
 #include <cstdio>
 
+#include "tests/graphics/png_reader.h"
 #include "tests/sim/http_directory_server.h"
 #include "tests/sim/velk_sim_runner.h"
 
@@ -13,7 +15,33 @@ using namespace velk_sim_test;
 
 constexpr const char* kPlatformGuid = "FB3B9ECE-4ABA-4933-B49D-B4D67D892351";
 constexpr const char* kRecoveryStatusGuid = "B4D7EC15-4C55-44CF-8F08-7DE5C20E4ED0";
+constexpr const char* kRecoveryInfoLogGuid = "EC8FEB88-B1D1-4F0F-AB9F-86CDB53EA445";
+constexpr const char* kAgentProbeGuid = "5F0E47A1-2B1C-4D3E-9A61-0C7B3E528144";
 constexpr const char* kAgentConfig = "agent configuration\n";
+
+// The text-console stream of a --text run as plain text: escape sequences become one space.
+std::string ScreenText(const std::string& out) {
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\033') {
+      text += out[i];
+      continue;
+    }
+    while (i + 1 < out.size() && !std::isalpha(static_cast<unsigned char>(out[i + 1]))) ++i;
+    ++i;
+    if (text.empty() || text.back() != ' ') text += ' ';
+  }
+  return text;
+}
+// The progress source line shown last before `fileLine` first appeared.
+std::string SourceLineBefore(const std::string& screen, const std::string& fileLine) {
+  const size_t file = screen.find(fileLine);
+  if (file == std::string::npos) return "(no " + fileLine + ")";
+  const size_t source = screen.rfind("Recovery Software from ", file);
+  if (source == std::string::npos) return "(no source line)";
+  const size_t start = screen.rfind(' ', screen.rfind(' ', source - 1) - 1) + 1;
+  return screen.substr(start, screen.find("  ", source) - start);
+}
 
 class VelkSimRecovery : public VelkSimRunner {
  protected:
@@ -97,6 +125,8 @@ class VelkSimRecovery : public VelkSimRunner {
     const std::string trace = Trace();
     EXPECT_NE(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos) << trace;
     EXPECT_NE(trace.find("set-variable ProbeLoadOptions"), std::string::npos) << "the agent ran";
+    EXPECT_NE(trace.find("boot-logo cleared", trace.find("set-variable ProbeLoadOptions")), std::string::npos)
+        << "the logo is forgotten after the agent returned";
   }
 
   RunResult Boot(const std::vector<std::string>& extra = {}) { return BootWithKeys("wait 5s", extra); }
@@ -107,6 +137,34 @@ class VelkSimRecovery : public VelkSimRunner {
     return Run(args);
   }
   std::string Trace() const { return ReadFile(work_ / "trace.txt"); }
+  // The value of a variable in the machine's state as hex, "" when there is none.
+  std::string Var(const std::string& name, const std::string& guid) {
+    RunResult r = Run({"--state", State(), "vars", "get", name, "--guid", guid});
+    if (r.status != 0) return "";
+    return r.LastLine();
+  }
+  // The firmware keeps the information log only when it exists: an empty one of 48 bytes.
+  void CreateInfoLog() {
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryInfoLog", "--guid", kRecoveryInfoLogGuid, "--hex",
+                   std::string(96, '0')})
+                  .status,
+              0);
+  }
+  // The log after a run with one candidate of agent version 7 from `source` (0 network,
+  // 3 the local volume), the refreshed flag and the last error code.
+  static std::string InfoLog(const char* source, bool refreshed, const char* error) {
+    return std::string("01") + "0700" + source + "000000" + std::string(66, '0') + (refreshed ? "01" : "00") + "000000" +
+           error + "000000";
+  }
+  static std::string Hex(const std::string& text) {
+    std::string hex;
+    char byte[3];
+    for (unsigned char c : text) {
+      std::snprintf(byte, sizeof(byte), "%02x", c);
+      hex += byte;
+    }
+    return hex;
+  }
 
   // The description of a machine with the `network` member, the content at `url`, the
   // configuration flags (default: three attempts without a retry delay) and `more` members.
@@ -227,13 +285,27 @@ TEST_F(VelkSimRecovery, EachDescribedNetworkSetUpIsAppliedOrRefused) {
     ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
                   .status,
               0);
-    RunResult r = Boot();
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    CreateInfoLog();
+    Run({"--state", State(), "vars", "delete", "OsRecoveryStatus", "--guid", kRecoveryStatusGuid});
+    const std::string ram = (work_ / "ram.img").string();
+    fs::remove(ram);
+    RunResult r = Boot({"--save-ramdisk", ram});
+    ASSERT_EQ(r.status, c.fetched ? 0 : 1) << "a run without a RAM disk has none to save" << r.out << r.err;
     const std::string trace = Trace();
     for (const std::string& line : c.traced) EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
     const bool fetched = server.Log().find("GET /content/efi/boot/bootx64.efi", requestsBefore) != std::string::npos;
     EXPECT_EQ(fetched, c.fetched) << trace;
     EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi") != std::string::npos, c.fetched) << trace;
+    if (c.fetched) {
+      EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("00", false, "00"));
+      EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "");
+      ExpectRamDiskHoldsTheContent(ram);
+    } else {
+      // No manifest from any source: log error 1, status 0 before the local service takes over.
+      EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid).substr(88), "01000000");
+      EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "00000000");
+      EXPECT_NE(trace.find("local-recovery trigger 3"), std::string::npos) << trace;
+    }
   }
 }
 
@@ -299,18 +371,28 @@ class VelkSimEmbeddedDevice : public VelkSimRecovery, public ::testing::WithPara
   }
 };
 
-TEST_P(VelkSimEmbeddedDevice, RecoversFromTheDevice) {
+TEST_P(VelkSimEmbeddedDevice, EmbeddedSourceRecoversFromTheDevice) {
   MakeDevice(true);
+  CreateInfoLog();
   // Configuration flags bit 3: the embedded device may be a source.
   Describe("{" + Device() + R"(, "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": "0800000000000000"}})");
   const std::string ram = (work_ / "ram.img").string();
-  ExpectAgentBooted(Boot({"--save-ramdisk", ram}));
+  RunResult r = Boot({"--text", "--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  const std::string screen = ScreenText(r.out);
+  for (const char* file : {"agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_EQ(SourceLineBefore(screen, std::string("Copying \"") + file + "\""),
+              "Loading Recovery Software from Embedded OS Recovery Device")
+        << file;
+  EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("01", false, "00"));
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "");
+  EXPECT_EQ(Var("OsRecoveryManaged", kAgentProbeGuid), "01");
   ExpectRamDiskHoldsTheContent(ram);
 }
 
 // After a network recovery the device's copy is refreshed from the RAM disk; the image or
 // folder of the description receives it only with "writeBack".
-TEST_P(VelkSimEmbeddedDevice, ANetworkRecoveryRefreshesTheCopyOnTheDevice) {
+TEST_P(VelkSimEmbeddedDevice, NetworkSourceRefreshesTheCopyOnTheEmbeddedDevice) {
   AllowNetwork();
   HttpDirectoryServer server(work_, work_ / "http.log");
   ASSERT_TRUE(server.Running()) << server.Log();
@@ -327,6 +409,151 @@ INSTANTIATE_TEST_SUITE_P(Content, VelkSimEmbeddedDevice,
                          ::testing::Values(EmbeddedContent{false, false}, EmbeddedContent{false, true},
                                            EmbeddedContent{true, false}, EmbeddedContent{true, true}),
                          Name);
+
+// The configuration of the README (flags 0C: the local volume first, then the embedded
+// device, which is not there): the agent is copied from the local volume, and the window
+// says so, not the embedded device's line of the failed attempt before.
+TEST_F(VelkSimRecovery, LocalSourceAfterTheMissingEmbeddedDeviceShowsTheLocalDrive) {
+  MakeLocalVolume();
+  CreateInfoLog();
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Boot({"--text", "--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  const std::string screen = ScreenText(r.out);
+  EXPECT_NE(screen.find("Loading Recovery Software from Embedded OS Recovery Device"), std::string::npos)
+      << "the embedded device was tried";
+  for (const char* file : {"agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_EQ(SourceLineBefore(screen, std::string("Copying \"") + file + "\""),
+              "Loading Recovery Software from Local Hard Drive")
+        << file;
+  EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("03", false, "00"));
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "") << "a good run leaves no failure status";
+  // What the agent found in its configuration variables.
+  EXPECT_EQ(Var("OsRecoveryOSImageSrc", kAgentProbeGuid), Hex("https://images.example/os/") + "00");
+  EXPECT_EQ(Var("OsRecoveryUsername", kAgentProbeGuid), Hex("agent") + "00");
+  EXPECT_EQ(Var("OsRecoveryManaged", kAgentProbeGuid), "01") << "asked for by the operating system";
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+// The local volume holds nothing; the network comes last in the order and the agent is
+// downloaded, the window showing the network's line and verb.
+TEST_F(VelkSimRecovery, NetworkSourceTakesOverFromAnEmptyLocalVolume) {
+  AllowNetwork();
+  MakeVolume("rk_aed.img", "RK_AED", false);
+  CreateInfoLog();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  DescribeNetwork(server.Url("/content/"), WiredNetwork(R"("up")"), "0C30000000000000",
+                  R"(, "volumes": [{"image": "rk_aed.img", "pci": {"device": 23, "function": 0}}])");
+  const std::string ram = (work_ / "ram.img").string();
+  RunResult r = Boot({"--text", "--save-ramdisk", ram});
+  ExpectAgentBooted(r);
+  const std::string screen = ScreenText(r.out);
+  EXPECT_NE(screen.find("Copying \"recovery.mft\""), std::string::npos) << "the local volume was tried first";
+  for (const char* file : {"recovery.mft", "agent/agent.cfg", "efi/boot/bootx64.efi"})
+    EXPECT_EQ(SourceLineBefore(screen, std::string("Downloading \"") + file + "\""),
+              "Downloading Recovery Software from Network")
+        << file;
+  EXPECT_EQ(Var("OsRecoveryInfoLog", kRecoveryInfoLogGuid), InfoLog("00", false, "00"));
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "");
+  EXPECT_EQ(Var("OsRecoveryUsername", kAgentProbeGuid), "") << "the OS image source names no user";
+  ExpectRamDiskHoldsTheContent(ram);
+}
+
+// The agent file is missing on the server: three attempts with the 5-minute "Retry Now"
+// countdown between them, then the failure screen of exhausted attempts (no local
+// fall-back after it), status 0xC3000012 kept for the next boot.
+TEST_F(VelkSimRecovery, NetworkSourceRetriesWithTheCountdownThenShowsItsFailure) {
+  AllowNetwork();
+  const fs::path served = work_ / "served";
+  fs::copy(content_, served, fs::copy_options::recursive);
+  fs::remove(served / "efi" / "boot" / "bootx64.efi");
+  CreateInfoLog();
+  HttpDirectoryServer server(work_, work_ / "http.log");
+  ASSERT_TRUE(server.Running()) << server.Log();
+  // Byte 1 = 0x31: three attempts, a retry delay of one unit (5 minutes).
+  DescribeNetwork(server.Url("/served/"), WiredNetwork(R"("up")"), "0031000000000000");
+
+  // Halfway through the first countdown the dialog stands, its timer running.
+  const struct {
+    const char* wait;
+    const char* timer;
+  } shots[] = {{"wait 100s", "countdown-100.png"}, {"wait 101s", "countdown-101.png"}};
+  for (const auto& shot : shots) {
+    ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                  .status,
+              0);
+    RunResult r = BootWithKeys(shot.wait, {"--screenshot", (work_ / shot.timer).string()});
+    ASSERT_EQ(r.status, 3) << "the script ran out while the dialog waited" << r.out << r.err;
+  }
+  const RgbImage first = ReadRgbPng(work_ / "countdown-100.png");
+  const RgbImage second = ReadRgbPng(work_ / "countdown-101.png");
+  ASSERT_EQ(first.width, second.width);
+  ASSERT_EQ(first.height, second.height);
+  // The dialog's lines and button stay; only the timer under the button changes.
+  size_t timerChanged = 0, elsewhereChanged = 0;
+  for (uint32_t y = 0; y < first.height; ++y)
+    for (uint32_t x = 0; x < first.width; ++x) {
+      const size_t at = (size_t{y} * first.width + x) * 3;
+      if (first.rgb[at] == second.rgb[at] && first.rgb[at + 1] == second.rgb[at + 1] &&
+          first.rgb[at + 2] == second.rgb[at + 2])
+        continue;
+      const bool inTimer = y > first.height * 40 / 100 && y < first.height * 45 / 100 && x < first.width / 4;
+      ++(inTimer ? timerChanged : elsewhereChanged);
+    }
+  EXPECT_GT(timerChanged, 0u) << "the timer counts down";
+  EXPECT_EQ(elsewhereChanged, 0u);
+
+  ASSERT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                .status,
+            0);
+  RunResult r = BootWithKeys("wait 700s", {"--text"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.LastLine(), "reset: cold");
+  const std::string screen = ScreenText(r.out);
+  size_t dialogs = 0;
+  for (size_t at = screen.find("Select \"Retry Now\" to immediately retry"); at != std::string::npos;
+       at = screen.find("Select \"Retry Now\" to immediately retry", at + 1))
+    ++dialogs;
+  EXPECT_EQ(dialogs, 2u) << "a countdown between the three attempts";
+  EXPECT_NE(screen.find("Velk Rekuvo Failed"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Multiple attempts to download files"), std::string::npos);
+  const std::string trace = Trace();
+  std::vector<unsigned long long> attempts;
+  for (size_t at = trace.find("/served/efi/boot/bootx64.efi failed"); at != std::string::npos;
+       at = trace.find("/served/efi/boot/bootx64.efi failed", at + 1))
+    attempts.push_back(std::stoull(trace.substr(trace.rfind('\n', at) + 1)));
+  ASSERT_EQ(attempts.size(), 3u) << trace;
+  EXPECT_EQ(attempts[1] - attempts[0], 300'000'000ull) << "the countdown runs its 5 minutes";
+  EXPECT_EQ(attempts[2] - attempts[1], 300'000'000ull);
+  EXPECT_EQ(trace.find("local-recovery"), std::string::npos) << "no local fall-back after exhausted attempts";
+  EXPECT_NE(trace.find("reset cold 0xc300000000000012"), std::string::npos) << trace;
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "12000000");
+  EXPECT_EQ(trace.find("start-image \\efi\\boot\\bootx64.efi"), std::string::npos);
+
+  // The next boot, the request still standing, shows the administrator-failure dialog with the code.
+  RunResult next = BootWithKeys("wait 5s", {"--text"});
+  EXPECT_EQ(next.status, 3) << "the dialog waits (its 30-second timer not run out)" << next.err;
+  const std::string dialog = ScreenText(next.out);
+  for (const char* line : {"Velk Rekuvo Failed", "Your administrator started the Velk Rekuvo process", "Unknown error",
+                           "Error 0x00000012", "Attempt recovery again", "Cancel recovery"})
+    EXPECT_NE(dialog.find(line), std::string::npos) << line << "\n" << dialog;
+
+  // "Retry Now" (Enter, 10 seconds into the first countdown) retries at once; the next
+  // countdown runs its 5 minutes again.
+  ASSERT_EQ(Run({"--state", State(), "vars", "delete", "OsRecoveryStatus", "--guid", kRecoveryStatusGuid}).status, 0);
+  RunResult retried = BootWithKeys("wait 10s Enter wait 700s");
+  ASSERT_EQ(retried.status, 0) << retried.out << retried.err;
+  const std::string again = Trace();
+  std::vector<unsigned long long> times;
+  for (size_t at = again.find("/served/efi/boot/bootx64.efi failed"); at != std::string::npos;
+       at = again.find("/served/efi/boot/bootx64.efi failed", at + 1))
+    times.push_back(std::stoull(again.substr(again.rfind('\n', at) + 1)));
+  ASSERT_EQ(times.size(), 3u) << again;
+  EXPECT_EQ(times[1], 10'000'000ull) << "retried when the button was chosen";
+  EXPECT_EQ(times[2] - times[1], 300'000'000ull);
+  EXPECT_EQ(Var("OsRecoveryStatus", kRecoveryStatusGuid), "12000000");
+}
 
 }  // namespace
 

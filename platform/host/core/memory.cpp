@@ -63,6 +63,8 @@ EFI_STATUS MemoryManager::AllocatePool(EFI_MEMORY_TYPE type, UINTN size, VOID** 
   std::memset(p, kFreshPoolPattern, std::min(size, kPatternFillLimit));
   pool_[p] = {size, type};
   *buffer = p;
+  if (type < EfiMaxMemoryType) livePoolBytes_[type] += size;
+  NoteUsage(type);
   return EFI_SUCCESS;
 }
 
@@ -73,6 +75,7 @@ EFI_STATUS MemoryManager::FreePool(VOID* buffer) {
     return EFI_INVALID_PARAMETER;
   }
   std::free(buffer);
+  if (it->second.type < EfiMaxMemoryType) livePoolBytes_[it->second.type] -= it->second.size;
   pool_.erase(it);
   return EFI_SUCCESS;
 }
@@ -105,6 +108,8 @@ EFI_STATUS MemoryManager::AllocatePages(EFI_ALLOCATE_TYPE allocateType, EFI_MEMO
   pages_[address] = {pages, type};
   ++mapKey_;
   *memory = address;
+  if (type < EfiMaxMemoryType) livePages_[type] += pages;
+  NoteUsage(type);
   return EFI_SUCCESS;
 }
 
@@ -115,9 +120,26 @@ EFI_STATUS MemoryManager::FreePages(EFI_PHYSICAL_ADDRESS memory, UINTN pages) {
     return it == pages_.end() ? EFI_NOT_FOUND : EFI_INVALID_PARAMETER;
   }
   munmap(reinterpret_cast<void*>(memory), EFI_PAGES_TO_SIZE(pages));
+  if (it->second.type < EfiMaxMemoryType) livePages_[it->second.type] -= pages;
   pages_.erase(it);
   ++mapKey_;
   return EFI_SUCCESS;
+}
+
+void MemoryManager::TrackUsage(EFI_MEMORY_TYPE_INFORMATION* table) {
+  usage_ = table;
+  if (table == nullptr) return;
+  for (EFI_MEMORY_TYPE_INFORMATION* entry = table; entry->Type < EfiMaxMemoryType; ++entry)
+    NoteUsage(static_cast<EFI_MEMORY_TYPE>(entry->Type));
+}
+
+void MemoryManager::NoteUsage(EFI_MEMORY_TYPE type) {
+  if (usage_ == nullptr) return;
+  EFI_MEMORY_TYPE_INFORMATION* entry = usage_;
+  while (entry->Type < EfiMaxMemoryType && entry->Type != static_cast<UINT32>(type)) ++entry;
+  if (entry->Type >= EfiMaxMemoryType) return;
+  const UINT64 pages = livePages_[type] + EFI_SIZE_TO_PAGES(livePoolBytes_[type]);
+  if (pages > entry->NumberOfPages) entry->NumberOfPages = static_cast<UINT32>(std::min<UINT64>(pages, UINT32_MAX));
 }
 
 std::vector<EFI_MEMORY_DESCRIPTOR> MemoryManager::BuildMap() const {

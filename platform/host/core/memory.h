@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "uefi/memory_type_information.h"
 #include "uefi/uefi.h"
 
 namespace host {
@@ -35,6 +36,9 @@ class MemoryManager {
   size_t BadFrees() const { return badFrees_; }
   // nullopt: no injected failure; n: the (n+1)-th allocation from now fails, once.
   void FailAllocationAfter(std::optional<size_t> n) { failAfter_ = n; }
+  // Keeps `table` (ended by Type EfiMaxMemoryType) at the most pages each listed type has
+  // held at once since (pool counted in whole pages); NULL stops it.
+  void TrackUsage(EFI_MEMORY_TYPE_INFORMATION* table);
 
  private:
   struct Block {
@@ -42,6 +46,7 @@ class MemoryManager {
     EFI_MEMORY_TYPE type;
   };
   bool InjectedFailure();
+  void NoteUsage(EFI_MEMORY_TYPE type);
   std::vector<EFI_MEMORY_DESCRIPTOR> BuildMap() const;
 
   std::map<const VOID*, Block> pool_;
@@ -50,6 +55,9 @@ class MemoryManager {
   size_t asked_ = 0;
   size_t badFrees_ = 0;
   UINTN mapKey_ = 1;
+  EFI_MEMORY_TYPE_INFORMATION* usage_ = nullptr;
+  UINT64 livePages_[EfiMaxMemoryType] = {};  // per type: pages, and pool bytes, held now
+  UINT64 livePoolBytes_[EfiMaxMemoryType] = {};
 };
 
 bool IsAllocatableMemoryType(EFI_MEMORY_TYPE type);

@@ -117,7 +117,11 @@ const char16_t* KnownStatusText(UINT64 status) {
 EFI_STATUS NetworkDownload::Download(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress) {
   if (url == nullptr || buffer == nullptr || size == nullptr) return EFI_INVALID_PARAMETER;
   requests_.push_back({WithoutPassword(url), expectedSize_});
-  const EFI_STATUS status = Fetch(url, buffer, size, progress);
+  UINTN received = 0;
+  const EFI_STATUS status = Fetch(url, buffer, size, progress, &received);
+  // The last report of every transfer has done == total, a failed one included, so the caller's
+  // progress window knows the transfer is over.
+  if (EFI_ERROR(status) && progress != nullptr) progress(received, received);
   Platform::Current().NoteWorkDone();  // a transfer, done or failed, is no wait for input
   char outcome[64];
   if (EFI_ERROR(status))
@@ -128,7 +132,8 @@ EFI_STATUS NetworkDownload::Download(const CHAR8* url, VOID** buffer, UINTN* siz
   return status;
 }
 
-EFI_STATUS NetworkDownload::Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress) {
+EFI_STATUS NetworkDownload::Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress,
+                                  UINTN* received) {
   InitCurlOnce();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return EFI_OUT_OF_RESOURCES;
@@ -151,6 +156,7 @@ EFI_STATUS NetworkDownload::Fetch(const CHAR8* url, VOID** buffer, UINTN* size, 
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   const CURLcode code = curl_easy_perform(c);
+  *received = transfer.bytes.size();
   if (transfer.tooLarge) return RECOVERY_FILE_SIZE_BAD;
   if (code == CURLE_OPERATION_TIMEDOUT) return RECOVERY_TRANSFER_TIMEOUT;
   if (code != CURLE_OK) return RECOVERY_DOWNLOAD_FAILED;

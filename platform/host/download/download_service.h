@@ -50,7 +50,8 @@ class NetworkDownload {
   std::optional<UINT64> ExpectedSize() const { return expectedSize_; }
 
  private:
-  EFI_STATUS Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress);
+  // *received: the bytes that arrived, also when the transfer failed.
+  EFI_STATUS Fetch(const CHAR8* url, VOID** buffer, UINTN* size, NETWORK_DOWNLOAD_PROGRESS progress, UINTN* received);
 
   NetworkDownloadOptions options_;
   std::optional<UINT64> expectedSize_;

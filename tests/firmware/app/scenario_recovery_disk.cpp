@@ -4,9 +4,9 @@
 // mounted afresh from the disk.
 #include "lib/globals.h"
 #include "lib/unicode_string.h"
-#include "os_recovery/gpt.h"
-#include "os_recovery/ram_disk.h"
-#include "os_recovery/recovery_disk_layout.h"
+#include "os_recovery/disk/gpt.h"
+#include "os_recovery/disk/ram_disk.h"
+#include "os_recovery/disk/recovery_disk_layout.h"
 #include "tests/firmware/app/file_tree.h"
 #include "tests/firmware/app/scenarios.h"
 #include "uefi/protocol/block_io.h"
