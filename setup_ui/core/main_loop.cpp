@@ -110,7 +110,8 @@ UI_LOOP_STEP HandleKey(const EFI_INPUT_KEY& Key) {
   return UiStepWait;
 }
 
-// Waits until something changes and says what.
+// Waits until something changes and says what; between looks the loop waits for a key or
+// the next tick instead of spinning.
 UI_LOOP_STEP WaitForChange() {
   for (;;) {
     if (PointerInUse() && UiPollPointer(UiPointerState(), &mScreen->BackBuffer) == EFI_SUCCESS) {
@@ -130,6 +131,7 @@ UI_LOOP_STEP WaitForChange() {
       mLoop.LastMinute = now.Minute;
       return UiStepRedraw;
     }
+    UiWaitForInput(mTickCounter == 0 || mTextMode);
   }
 }
 

@@ -6,10 +6,13 @@
 #include "setup_ui/core/tick_timer.h"
 #include "setup_ui/core/ui_state.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/pointer.h"
 
 namespace {
 
 constexpr UINT64 kTickPeriod = 663333;  // 100 ns units: about 66.3 ms
+constexpr UINTN kMaxPointerWaits = 8;  // pointer devices whose input ends a wait at once
+constexpr UINT64 kTextModeLook = 10000000;  // 1 s: the clock's minute is all a text loop looks at
 
 EFI_EVENT mTickEvent = nullptr;
 UINT32 mTickUsers = 0;
@@ -43,6 +46,22 @@ VOID UiStopTickTimer() {
 }
 
 UINTN UiTickCount() { return mTicks; }
+
+VOID UiWaitForInput(BOOLEAN WithKeys) {
+  // A periodic timer of its own: the tick's event has a notify function and cannot be waited
+  // on; a periodic one also tells the firmware that no timeout is pending.
+  EFI_EVENT look = nullptr;
+  if (EFI_ERROR(gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &look))) return;
+  EFI_EVENT events[2 + kMaxPointerWaits] = {look};
+  UINTN count = 1;
+  if (WithKeys && gST->ConIn != nullptr && gST->ConIn->WaitForKey != nullptr) events[count++] = gST->ConIn->WaitForKey;
+  count += UiPointerWaitEvents(events + count, kMaxPointerWaits);
+  if (!EFI_ERROR(gBS->SetTimer(look, TimerPeriodic, mTextMode ? kTextModeLook : kTickPeriod))) {
+    UINTN index = 0;
+    gBS->WaitForEvent(count, events, &index);
+  }
+  gBS->CloseEvent(look);
+}
 
 VOID UiResetTickTimer() {
   if (mTickEvent != nullptr) gBS->CloseEvent(mTickEvent);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/globals.h"
 #include "session_platform.h"
 #include "setup_ui/core/main_loop.h"
 #include "setup_ui/core/main_loop_parts.h"
@@ -316,6 +317,47 @@ TEST_F(MainLoopTest, RefreshedStatementsRedrawEverySecond) {
     if (when > started + 500 * 10'000 && when <= started + 2600 * 10'000) ++refreshes;
   EXPECT_EQ(refreshes, 2u) << "at one and two seconds";
   EXPECT_NE(first->RefreshCount, 0);
+}
+
+// Virtual times of the mouse reads and of the handle searches while a loop runs.
+struct CallTimes {
+  std::vector<UINT64> polls, locates;
+  host::Platform* platform = nullptr;
+  EFI_SIMPLE_POINTER_GET_STATE getState = nullptr;
+  EFI_LOCATE_HANDLE_BUFFER locate = nullptr;
+} gCalls;
+
+EFI_STATUS EFIAPI CountedGetState(EFI_SIMPLE_POINTER_PROTOCOL* This, EFI_SIMPLE_POINTER_STATE* State) {
+  gCalls.polls.push_back(gCalls.platform->Now());
+  return gCalls.getState(This, State);
+}
+
+EFI_STATUS EFIAPI CountedLocate(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, VOID* Key, UINTN* Count,
+                                EFI_HANDLE** Buffer) {
+  gCalls.locates.push_back(gCalls.platform->Now());
+  return gCalls.locate(Type, Protocol, Key, Count, Buffer);
+}
+
+TEST_F(MainLoopTest, IdleSetupWaitsForEventsInsteadOfPolling) {
+  // Ten seconds without input: the loop looks at the pointer about once a tick (15 Hz) and
+  // finds its devices without searching the handle database again.
+  EFI_SIMPLE_POINTER_PROTOCOL* mouse = session.Pointers().Mouse()->Protocol();
+  gCalls = {{}, {}, &session.Platform(), mouse->GetState, gBS->LocateHandleBuffer};
+  mouse->GetState = CountedGetState;
+  gBS->LocateHandleBuffer = CountedLocate;
+  const UINT64 started = session.Platform().Now();
+  const RunEnd end = session.RunMainLoop("wait 10s F9");  // F9 means nothing here
+  mouse->GetState = gCalls.getState;
+  gBS->LocateHandleBuffer = gCalls.locate;
+  ASSERT_EQ(end, RunEnd::InputExhausted);
+  constexpr UINT64 kSecond = 10'000'000;
+  const auto within = [&](const std::vector<UINT64>& times) {
+    return std::count_if(times.begin(), times.end(),
+                         [&](UINT64 t) { return t > started + kSecond && t <= started + 11 * kSecond; });
+  };
+  EXPECT_LE(within(gCalls.polls), 200) << "pointer reads in 10 idle seconds";
+  EXPECT_GE(within(gCalls.polls), 100) << "the pointer is still read about once a tick";
+  EXPECT_EQ(within(gCalls.locates), 0) << "handle searches after start-up";
 }
 
 }  // namespace
