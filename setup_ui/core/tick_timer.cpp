@@ -17,6 +17,8 @@ constexpr UINT64 kTextModeLook = 10000000;  // 1 s: the clock's minute is all a 
 EFI_EVENT mTickEvent = nullptr;
 UINT32 mTickUsers = 0;
 volatile UINTN mTicks = 0;
+BOOLEAN mPointerWoke = FALSE;  // a pointer device ended the last wait
+UINTN mPointerEventsAtWake = 0;
 
 VOID EFIAPI OnTick(EFI_EVENT /*Event*/, VOID* /*Context*/) {
   if (mTickCounter != 0) --mTickCounter;
@@ -55,10 +57,18 @@ VOID UiWaitForInput(BOOLEAN WithKeys) {
   EFI_EVENT events[2 + kMaxPointerWaits] = {look};
   UINTN count = 1;
   if (WithKeys && gST->ConIn != nullptr && gST->ConIn->WaitForKey != nullptr) events[count++] = gST->ConIn->WaitForKey;
-  count += UiPointerWaitEvents(events + count, kMaxPointerWaits);
+  // A device that ended the last wait but gave the polls nothing (its input is held back,
+  // or it is not read now) would end every wait at once: this wait is then the tick's alone.
+  const UINTN firstPointer = count;
+  if (!mPointerWoke || UiPointerEventCount() != mPointerEventsAtWake)
+    count += UiPointerWaitEvents(events + count, kMaxPointerWaits);
+  mPointerWoke = FALSE;
   if (!EFI_ERROR(gBS->SetTimer(look, TimerPeriodic, mTextMode ? kTextModeLook : kTickPeriod))) {
     UINTN index = 0;
-    gBS->WaitForEvent(count, events, &index);
+    if (!EFI_ERROR(gBS->WaitForEvent(count, events, &index)) && index >= firstPointer) {
+      mPointerWoke = TRUE;
+      mPointerEventsAtWake = UiPointerEventCount();
+    }
   }
   gBS->CloseEvent(look);
 }

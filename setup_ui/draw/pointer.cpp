@@ -16,6 +16,7 @@ UI_TOUCH_DATA mTouchData = {};
 namespace {
 
 UI_POINTER_STATE mPointerState = {};
+UINTN mPointerEvents = 0;  // polls that reported something
 UINT64 mImageX = 0;
 UINT64 mImageY = 0;
 BOOLEAN mImageShown = FALSE;
@@ -62,6 +63,7 @@ EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen) {
   UiPollRelativeDevices();
   UiPollTouchDevices();
   if (mMouseData.DeltaX == 0 && mMouseData.DeltaY == 0 && !AnyHeldOrPending()) return EFI_NOT_READY;
+  ++mPointerEvents;
   UiApplyTouchPosition(State, Screen);
   if (!State->Absolute) UiApplyRelativeMovement(State, Screen);
   if (AnyHeldOrPending()) PublishButtons(State);
@@ -85,6 +87,8 @@ UINTN AddWaitEvents(UI_HANDLE_CACHE* Cache, BOOLEAN Touch, EFI_EVENT* Events, UI
 }
 
 }  // namespace
+
+UINTN UiPointerEventCount() { return mPointerEvents; }
 
 UINTN UiPointerWaitEvents(EFI_EVENT* Events, UINTN Capacity) {
   if (mTextMode || mSetupUiFlags.PointerEnabled == 0) return 0;

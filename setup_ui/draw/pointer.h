@@ -43,6 +43,8 @@ VOID UiResetPointer();
 // The WaitForInput events of the pointer devices (at most Capacity), for a loop that waits
 // for input; none in text mode or while the pointer is off.
 UINTN UiPointerWaitEvents(EFI_EVENT* Events, UINTN Capacity);
+// How many polls have reported pointer input so far.
+UINTN UiPointerEventCount();
 // Frees the device lists the polls keep between them (driver unload, tests).
 VOID UiReleasePointerDevices();
 // Called when a setup screen or dialog opens: reads every touch device once so that stale
