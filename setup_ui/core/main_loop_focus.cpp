@@ -102,7 +102,10 @@ UI_LOOP_STEP UiMoveFocusByKey(BOOLEAN Forward, UINT32 Step) {
     }
   }
   const UINT32 next = NextSelectable(form, entry->FocusIndex, Forward, TRUE);
+  mLoop.FocusOnly = TRUE;
+  mLoop.FocusLost = nullptr;
   if (next != entry->FocusIndex && next < form->StatementCount) {
+    mLoop.FocusLost = entry->FocusIndex < form->StatementCount ? form->Statements[entry->FocusIndex] : nullptr;
     SetFocus(form, entry, next);
     ScrollIntoView(form->Statements[next], TRUE);
   }

@@ -37,6 +37,10 @@ struct UI_LOOP_STATE {
   UINT8 LastMinute;
   UINT32 ScrollStep;  // of the scroll controls
   BOOLEAN Drawing;    // a redraw is under way: the refresh timer keeps off
+  // Set by a focus move of the keys for the redraw that follows: only the statement that lost
+  // the focus (FocusLost, NULL for none) and the focused one need their rows drawn again.
+  BOOLEAN FocusOnly;
+  UI_STATEMENT* FocusLost;
 };
 extern UI_LOOP_STATE mLoop;
 

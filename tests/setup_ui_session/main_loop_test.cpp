@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -336,6 +337,30 @@ EFI_STATUS EFIAPI CountedLocate(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Pro
                                 EFI_HANDLE** Buffer) {
   gCalls.locates.push_back(gCalls.platform->Now());
   return gCalls.locate(Type, Protocol, Key, Count, Buffer);
+}
+
+TEST_F(MainLoopTest, FocusMovesDrawWhatAWholeLayoutDraws) {
+  // A focus move of the keys redraws only the rows of the two statements; the pages and the
+  // display must be what laying the whole form out again gives (at the same instant, so that
+  // the clock's statements read the same time). Down past the end wraps to the top.
+  const auto pixels = [](const UI_BITMAP& page) {
+    return std::vector<UINT32>(reinterpret_cast<const UINT32*>(page.Pixels),
+                               reinterpret_cast<const UINT32*>(page.Pixels) + size_t{page.Width} * page.Height);
+  };
+  const size_t moves = selectable.size() + 2;
+  for (size_t move = 0; move < 2 * moves; ++move) {
+    const BOOLEAN forward = move < moves;
+    ASSERT_EQ(UiMoveFocusByKey(forward, UI_SCROLL_STEP), UiStepRedraw);
+    ASSERT_EQ(UiLoopRedraw(), UiStepWait);
+    UI_FORM* form = UiCurrentForm();
+    const std::vector<UINT32> visual = pixels(form->VisualPage), hits = pixels(form->HitPage);
+    const std::vector<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> shown = session.Graphics().Output().Pixels();
+    UiLoopRedraw();  // the whole form laid out
+    EXPECT_TRUE(pixels(form->VisualPage) == visual) << "move " << move;
+    EXPECT_TRUE(pixels(form->HitPage) == hits) << "move " << move;
+    EXPECT_EQ(std::memcmp(session.Graphics().Output().Pixels().data(), shown.data(), shown.size() * sizeof(shown[0])), 0)
+        << "move " << move;
+  }
 }
 
 TEST_F(MainLoopTest, IdleSetupWaitsForEventsInsteadOfPolling) {
