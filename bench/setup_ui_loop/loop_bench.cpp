@@ -120,14 +120,12 @@ UI_FORM* LargestForm() {
   return largest;
 }
 
-// Opens the largest form as Enter on a link to it does (the link's part is the navigation;
-// then the screen is shown again and the new form is laid out and drawn), from the first
-// form of its form set, which is shown.
+// Opens the largest form as Enter on a link to it does (the link's own part is the
+// navigation; the loop's part follows), from the first form of its form set, which is shown.
 void OpenLargest(UI_FORM* Largest) {
   const UI_LOOP_PLACE before = UiLoopPlace();
   Require(!EFI_ERROR(UiNavigateTo(Largest, &Largest->FormSet->Guid)), "cannot open the largest form");
-  UiRepaintSession();
-  UI_LOOP_STEP step = UiStepAfter(before);
+  UI_LOOP_STEP step = UiShowActivationOutcome(before);
   while (step != UiStepWait) {
     if (step == UiStepFormSetChange) UiLoopFormSetChange();
     if (step == UiStepFormSetChange || step == UiStepFormChange) UiLoopFormChange();

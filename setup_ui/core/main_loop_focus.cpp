@@ -112,6 +112,15 @@ UI_LOOP_STEP UiMoveFocusByKey(BOOLEAN Forward, UINT32 Step) {
   return UiStepRedraw;
 }
 
+UI_LOOP_STEP UiShowActivationOutcome(const UI_LOOP_PLACE& Before) {
+  // An editor or the driver's callback may have shown a dialog over the screen. Another form
+  // is laid out and shown by the form change that follows; this one is shown again now.
+  const UI_LOOP_STEP step = UiStepAfter(Before);
+  if (step == UiStepRedraw) UiRepaintSession();
+  else UiRestoreSessionFrame();
+  return step;
+}
+
 UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
   const UI_STATEMENT_CLASS* statementClass = Statement != nullptr ? UiClassOf(Statement) : nullptr;
   if (statementClass == nullptr || statementClass->Activate == nullptr) return UiStepWait;
@@ -119,10 +128,8 @@ UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
   mDriverCallbackHappened = FALSE;
   mRefreshAllowed = FALSE;
   statementClass->Activate(Statement);
-  // An editor or the driver's callback may have shown a dialog over the screen.
-  UiRepaintSession();
+  const UI_LOOP_STEP step = UiShowActivationOutcome(before);
   mRefreshAllowed = TRUE;
-  const UI_LOOP_STEP step = UiStepAfter(before);
   mDriverCallbackHappened = FALSE;
   return step;
 }

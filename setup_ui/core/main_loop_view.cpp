@@ -246,6 +246,7 @@ VOID UiLoopFormChange() {
     }
   }
   if (entry->FocusIndex != UI_NAV_NO_FOCUS) form->Statements[entry->FocusIndex]->IsSelected = 1;
+  mLoop.LaidOut = form;
 }
 
 UI_LOOP_STEP UiLoopRedraw() {
@@ -254,7 +255,9 @@ UI_LOOP_STEP UiLoopRedraw() {
   mLoop.Drawing = TRUE;
   const BOOLEAN focusOnly = mLoop.FocusOnly;
   mLoop.FocusOnly = FALSE;
-  if (!focusOnly || !RedrawFocusRows(form, mLoop.FocusLost, UiFocusedStatement())) UiLayoutForm(form);
+  const BOOLEAN laidOut = mLoop.LaidOut == form;
+  mLoop.LaidOut = nullptr;
+  if (!laidOut && (!focusOnly || !RedrawFocusRows(form, mLoop.FocusLost, UiFocusedStatement()))) UiLayoutForm(form);
   mLoop.FocusLost = nullptr;
   if (!mTextMode && mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT) {
     auto* hovered = static_cast<UI_STATEMENT*>(mLoop.HoverObject);
@@ -287,6 +290,10 @@ UI_LOOP_STEP UiLoopRedraw() {
   UiPointerState()->PrimaryClick = UiPointerState()->SecondaryClick = 0;
   mLoop.Drawing = FALSE;
   return UiStepWait;
+}
+
+VOID UiRestoreSessionFrame() {
+  if (UiRestoreSetupFrame()) UiLoopFormSetChange();
 }
 
 VOID UiRepaintSession() {
