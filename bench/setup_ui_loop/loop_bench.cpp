@@ -173,6 +173,35 @@ void BM_Down(benchmark::State& state) {
 }
 BENCHMARK(BM_Down)->ArgName("form")->Arg(kMainForm)->Arg(kAdvancedForm)->Arg(kLargestForm)->Unit(benchmark::kMicrosecond);
 
+// Down and Up in turn in the middle of the largest form: every key scrolls the view by one
+// step, so that the whole content area is drawn again each time. Reported per key.
+void BM_ScrollingDownUp(benchmark::State& state) {
+  UI_FORM* largest = LargestForm();
+  ShowTop(largest->FormSet);
+  OpenLargest(largest);
+  Require(UiCurrentForm() == largest && UiPageHeight() > 4 * UiViewHeight(), "the largest form is not tall enough");
+  for (int i = 0; i < 10; ++i) {
+    UI_LOOP_STEP step = UiMoveFocusByKey(TRUE, UI_SCROLL_STEP);
+    while (step == UiStepRedraw) step = UiLoopRedraw();
+  }
+  UINT64 keys = 0, scrolled = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (const BOOLEAN forward : {TRUE, FALSE}) {
+      const UINT64 before = mScrollOffset;
+      UI_LOOP_STEP step = UiMoveFocusByKey(forward, UI_SCROLL_STEP);
+      while (step == UiStepRedraw) step = UiLoopRedraw();
+      scrolled += mScrollOffset != before;
+      ++keys;
+    }
+  }
+  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  Require(scrolled == keys, "a key did not scroll the view");
+  ReportRatio(state, ns / static_cast<double>(keys));
+  state.counters["keys"] = static_cast<double>(keys);
+}
+BENCHMARK(BM_ScrollingDownUp)->Unit(benchmark::kMicrosecond);
+
 // Opening the largest form (the tallest page). first:1 reloads the form sets before each open
 // (untimed), so that every open is the form's first; first:0 opens it again and again.
 void BM_OpenLargestForm(benchmark::State& state) {

@@ -42,6 +42,11 @@ struct UI_LOOP_STATE {
   BOOLEAN FocusOnly;
   UI_STATEMENT* FocusLost;
   UI_FORM* LaidOut;  // laid out by the form change just made: the redraw that follows keeps it
+  // The content area as the last redraw left it: the form and scroll offset drawn, and
+  // whether nothing has touched the screen since (any input other than a focus key may have).
+  UI_FORM* DrawnForm;
+  UINT64 DrawnOffset;
+  BOOLEAN ContentIntact;
 };
 extern UI_LOOP_STATE mLoop;
 

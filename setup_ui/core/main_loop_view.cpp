@@ -149,6 +149,8 @@ VOID TakeRefreshList(UI_FORM* Form) {
 VOID UiLoopDrawContent(UI_FORM* Form) {
   const UI_FORM_VIEW view = UiFormView(Form, mNavDepth);
   UiDrawContent(&view, &mScrollOffset);
+  mLoop.DrawnForm = Form;
+  mLoop.DrawnOffset = mScrollOffset;
 }
 
 UI_NAV_ENTRY* UiLoopEntry() {
@@ -257,8 +259,12 @@ UI_LOOP_STEP UiLoopRedraw() {
   mLoop.FocusOnly = FALSE;
   const BOOLEAN laidOut = mLoop.LaidOut == form;
   mLoop.LaidOut = nullptr;
-  if (!laidOut && (!focusOnly || !RedrawFocusRows(form, mLoop.FocusLost, UiFocusedStatement()))) UiLayoutForm(form);
+  UI_STATEMENT* const lost = mLoop.FocusLost;
+  const BOOLEAN rowsOnly = !laidOut && focusOnly && RedrawFocusRows(form, lost, UiFocusedStatement());
+  if (!laidOut && !rowsOnly) UiLayoutForm(form);
   mLoop.FocusLost = nullptr;
+  // With the view where it was and nothing else drawn since, only those rows are shown anew.
+  const BOOLEAN bandsOnly = rowsOnly && mLoop.ContentIntact && mLoop.DrawnForm == form && mLoop.DrawnOffset == mScrollOffset;
   if (!mTextMode && mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT) {
     auto* hovered = static_cast<UI_STATEMENT*>(mLoop.HoverObject);
     const UI_STATEMENT_CLASS* statementClass = IsStatementOf(form, hovered) ? UiClassOf(hovered) : nullptr;
@@ -284,10 +290,17 @@ UI_LOOP_STEP UiLoopRedraw() {
     focused->IsSelected = 1;
     if (mTextMode) MarkTextFocus(focused);
   }
-  UiLoopDrawContent(form);
+  if (bandsOnly) {
+    const UI_FORM_VIEW view = UiFormView(form, mNavDepth);
+    if (lost != nullptr && lost != focused) UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(lost->PageRow), lost->NormalImage.Height);
+    UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(focused->PageRow), focused->NormalImage.Height);
+  } else {
+    UiLoopDrawContent(form);
+  }
   ShowTextFocusMarker();
   UiPresentScreen(TRUE);
   UiPointerState()->PrimaryClick = UiPointerState()->SecondaryClick = 0;
+  mLoop.ContentIntact = TRUE;
   mLoop.Drawing = FALSE;
   return UiStepWait;
 }

@@ -226,6 +226,10 @@ VOID UiClearRect(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 Width, UIN
 VOID UiDrawTabBar(const VOID* CurrentFormSet, const VOID* HoveredFormSet);
 // Shows Form in the content area at *ScrollOffset (pixels; text mode: lines), clamping it.
 VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset);
+// Draws again only the page rows [PageRow, PageRow + Rows) of a content area that
+// UiDrawContent last drew with this view at ScrollOffset (the rows outside the view are
+// left): for a change that touched those rows of the pages alone.
+VOID UiDrawContentRows(const UI_FORM_VIEW* Form, UINT64 ScrollOffset, UINT32 PageRow, UINT32 Rows);
 // Loads picture Number from the platform, made fully opaque; an empty bitmap when the
 // platform has none.
 UI_BITMAP UiLoadImage(UINT32 Number);

@@ -95,3 +95,34 @@ VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
   if (hits != nullptr) UiCopyBitmap(&screen->HitBuffer, hits, rect.Row, rect.Column);
   HideScrollColumn(screen);
 }
+
+VOID UiDrawContentRows(const UI_FORM_VIEW* Form, UINT64 ScrollOffset, UINT32 PageRow, UINT32 Rows) {
+  UI_SCREEN* screen = mScreen;
+  if (mTextMode || screen == nullptr || screen->BackBuffer.Pixels == nullptr || Form == nullptr) return;
+  const UI_RECT& rect = screen->ContentRect;
+  const UI_BITMAP* visual = Form->VisualPage;
+  const UI_BITMAP* hits = Form->HitPage;
+  const UINT32 pageHeight = visual != nullptr && visual->Pixels != nullptr ? visual->Height : 0;
+  // The page rows shown, as UiDrawContent places them.
+  const BOOLEAN scrolled = pageHeight > rect.Height;
+  const UINT64 offset = scrolled ? velk::min<UINT64>(ScrollOffset, pageHeight - rect.Height) : 0;
+  const UINT64 shownEnd = scrolled ? offset + rect.Height : pageHeight;
+  const UINT64 first = velk::max<UINT64>(PageRow, offset);
+  const UINT64 end = velk::min<UINT64>(static_cast<UINT64>(PageRow) + Rows, shownEnd);
+  if (first >= end) return;
+  const UINT32 count = static_cast<UINT32>(end - first);
+  const UINT32 viewRow = static_cast<UINT32>(first - offset);
+  const UINT32 screenRow = rect.Row + viewRow;
+  const UI_BITMAP& background = screen->ContentBackground;
+  if (background.Pixels != nullptr && viewRow < background.Height) {
+    const UI_BITMAP band = Window(&background, viewRow, velk::min(count, background.Height - viewRow));
+    UiCopyBitmap(&screen->BackBuffer, &band, screenRow, rect.Column);
+  }
+  UiClearRect(&screen->HitBuffer, rect.Column, screenRow, rect.Width, count);
+  const UI_BITMAP visualBand = Window(visual, first, count);
+  UiBlendBitmap(&screen->BackBuffer, &visualBand, screenRow, rect.Column);
+  if (hits != nullptr && hits->Pixels != nullptr && hits->Height == pageHeight) {
+    const UI_BITMAP hitBand = Window(hits, first, count);
+    UiCopyBitmap(&screen->HitBuffer, &hitBand, screenRow, rect.Column);
+  }
+}
