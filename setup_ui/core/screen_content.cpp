@@ -2,7 +2,9 @@
 // the scroll column with its thumb.
 #include "setup_ui/core/screen_parts.h"
 #include "setup_ui/core/screen_text.h"
+#include "setup_ui/draw/blend.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "lib/mem.h"
 
 namespace {
 
@@ -61,6 +63,31 @@ UI_BITMAP Window(const UI_BITMAP* page, UINT64 offset, UINT32 height) {
   return {page->Pixels + offset * page->Width, height, page->Width};
 }
 
+// The content background with Window (the page rows shown, as tall as the area) blended
+// over it, row by row so that each row is blended while the copy is still in the cache.
+// The same pixels as copying the background whole and then blending the window.
+VOID DrawBackgroundAndPage(UI_SCREEN* screen, const UI_BITMAP* window) {
+  const UI_RECT& rect = screen->ContentRect;
+  const UI_BITMAP& background = screen->ContentBackground;
+  UI_BITMAP& back = screen->BackBuffer;
+  const BOOLEAN rowWise = background.Pixels != nullptr && background.Width == rect.Width &&
+                          background.Height == rect.Height && window->Width == rect.Width &&
+                          window->Height == rect.Height && rect.Column + rect.Width <= back.Width &&
+                          rect.Row + rect.Height <= back.Height;
+  if (!rowWise) {
+    UiCopyBitmap(&back, &background, rect.Row, rect.Column);
+    UiBlendBitmap(&back, window, rect.Row, rect.Column);
+    return;
+  }
+  for (UINT32 r = 0; r < rect.Height; ++r) {
+    UI_PIXEL_WORD* target = reinterpret_cast<UI_PIXEL_WORD*>(back.Pixels) + static_cast<UINTN>(rect.Row + r) * back.Width + rect.Column;
+    CopyMem(target, reinterpret_cast<const UI_PIXEL_WORD*>(background.Pixels) + static_cast<UINTN>(r) * background.Width,
+            rect.Width * sizeof(UI_PIXEL_WORD));
+    UiBlendRow(target, reinterpret_cast<const UI_PIXEL_WORD*>(window->Pixels) + static_cast<UINTN>(r) * window->Width,
+               rect.Width);
+  }
+}
+
 }  // namespace
 
 VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
@@ -72,9 +99,6 @@ VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
   if (screen == nullptr || screen->BackBuffer.Pixels == nullptr || Form == nullptr) return;
   const UI_RECT& rect = screen->ContentRect;
   DrawBackControl(screen, Form->Depth);
-  UiCopyBitmap(&screen->BackBuffer, &screen->ContentBackground, rect.Row, rect.Column);
-  UiClearRect(&screen->HitBuffer, rect.Column, rect.Row, rect.Width, rect.Height);
-
   const UI_BITMAP* visual = Form->VisualPage;
   const UI_BITMAP* hits = Form->HitPage;
   const UINT32 pageHeight = visual != nullptr && visual->Pixels != nullptr ? visual->Height : 0;
@@ -83,14 +107,20 @@ VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
     offset = velk::min<UINT64>(offset, pageHeight - rect.Height);
     if (ScrollOffset != nullptr) *ScrollOffset = offset;
     const UI_BITMAP visualWindow = Window(visual, offset, rect.Height);
-    UiBlendBitmap(&screen->BackBuffer, &visualWindow, rect.Row, rect.Column);
-    if (hits != nullptr && hits->Pixels != nullptr && hits->Height == pageHeight) {
+    DrawBackgroundAndPage(screen, &visualWindow);
+    const BOOLEAN hitWindowShown = hits != nullptr && hits->Pixels != nullptr && hits->Height == pageHeight;
+    // A hit window as wide as the area covers it whole: nothing to clear first.
+    if (!hitWindowShown || hits->Width != rect.Width)
+      UiClearRect(&screen->HitBuffer, rect.Column, rect.Row, rect.Width, rect.Height);
+    if (hitWindowShown) {
       const UI_BITMAP hitWindow = Window(hits, offset, rect.Height);
       UiCopyBitmap(&screen->HitBuffer, &hitWindow, rect.Row, rect.Column);
     }
     DrawScrollColumn(screen, offset, pageHeight);
     return;
   }
+  UiCopyBitmap(&screen->BackBuffer, &screen->ContentBackground, rect.Row, rect.Column);
+  UiClearRect(&screen->HitBuffer, rect.Column, rect.Row, rect.Width, rect.Height);
   if (pageHeight > 0) UiBlendBitmap(&screen->BackBuffer, visual, rect.Row, rect.Column);
   if (hits != nullptr) UiCopyBitmap(&screen->HitBuffer, hits, rect.Row, rect.Column);
   HideScrollColumn(screen);
