@@ -18,6 +18,7 @@
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/session_strings.h"
 #include "setup_ui/draw/bitmap.h"
+#include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_set.h"
 #include "tests/drivers/form_sets/forms/form_sets.vfi"
 #include "tests/graphics/picture_regions.h"
@@ -360,6 +361,29 @@ TEST_F(MainLoopTest, FocusMovesDrawWhatAWholeLayoutDraws) {
     EXPECT_TRUE(pixels(form->HitPage) == hits) << "move " << move;
     EXPECT_EQ(std::memcmp(session.Graphics().Output().Pixels().data(), shown.data(), shown.size() * sizeof(shown[0])), 0)
         << "move " << move;
+  }
+}
+
+TEST_F(MainLoopTest, PagesLaidOutAgainOverwriteEveryPixel) {
+  // Pages reused at their size are not cleared before a layout: whatever they held, the
+  // layout must leave what a layout onto fresh pages gives, on every form of the form set.
+  const auto pixels = [](const UI_BITMAP& page) {
+    return std::vector<UINT32>(reinterpret_cast<const UINT32*>(page.Pixels),
+                               reinterpret_cast<const UINT32*>(page.Pixels) + size_t{page.Width} * page.Height);
+  };
+  UI_FORM_SET* formSet = first->FormSet;
+  for (UINT16 f = 0; f < formSet->FormCount; ++f) {
+    UI_FORM* form = formSet->Forms[f];
+    UiFreeBitmap(&form->VisualPage);
+    UiFreeBitmap(&form->HitPage);
+    ASSERT_EQ(UiLayoutForm(form), EFI_SUCCESS);
+    if (form->VisualPage.Pixels == nullptr) continue;
+    const std::vector<UINT32> visual = pixels(form->VisualPage), hits = pixels(form->HitPage);
+    UiFillRect(&form->VisualPage, 0, 0, form->VisualPage.Height, form->VisualPage.Width, 0xABCDEF12);
+    UiFillRect(&form->HitPage, 0, 0, form->HitPage.Height, form->HitPage.Width, 0x12345678);
+    ASSERT_EQ(UiLayoutForm(form), EFI_SUCCESS);
+    EXPECT_TRUE(pixels(form->VisualPage) == visual) << "form " << form->FormId;
+    EXPECT_TRUE(pixels(form->HitPage) == hits) << "form " << form->FormId;
   }
 }
 
