@@ -263,8 +263,9 @@ UI_LOOP_STEP UiLoopRedraw() {
   const BOOLEAN rowsOnly = !laidOut && focusOnly && RedrawFocusRows(form, lost, UiFocusedStatement());
   if (!laidOut && !rowsOnly) UiLayoutForm(form);
   mLoop.FocusLost = nullptr;
-  // With the view where it was and nothing else drawn since, only those rows are shown anew.
-  const BOOLEAN bandsOnly = rowsOnly && mLoop.ContentIntact && mLoop.DrawnForm == form && mLoop.DrawnOffset == mScrollOffset;
+  // With nothing else drawn since, the content area shows only those rows anew, after moving
+  // the rows shown when the view scrolled.
+  const BOOLEAN intact = rowsOnly && mLoop.ContentIntact && mLoop.DrawnForm == form;
   if (!mTextMode && mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT) {
     auto* hovered = static_cast<UI_STATEMENT*>(mLoop.HoverObject);
     const UI_STATEMENT_CLASS* statementClass = IsStatementOf(form, hovered) ? UiClassOf(hovered) : nullptr;
@@ -290,9 +291,11 @@ UI_LOOP_STEP UiLoopRedraw() {
     focused->IsSelected = 1;
     if (mTextMode) MarkTextFocus(focused);
   }
-  if (bandsOnly) {
-    const UI_FORM_VIEW view = UiFormView(form, mNavDepth);
-    if (lost != nullptr && lost != focused) UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(lost->PageRow), lost->NormalImage.Height);
+  const UI_FORM_VIEW view = UiFormView(form, mNavDepth);
+  if (intact && (mLoop.DrawnOffset == mScrollOffset || UiScrollContent(&view, mLoop.DrawnOffset, &mScrollOffset))) {
+    mLoop.DrawnOffset = mScrollOffset;
+    if (lost != nullptr && lost != focused)
+      UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(lost->PageRow), lost->NormalImage.Height);
     UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(focused->PageRow), focused->NormalImage.Height);
   } else {
     UiLoopDrawContent(form);

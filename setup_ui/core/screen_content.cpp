@@ -156,3 +156,55 @@ VOID UiDrawContentRows(const UI_FORM_VIEW* Form, UINT64 ScrollOffset, UINT32 Pag
     UiCopyBitmap(&screen->HitBuffer, &hitBand, screenRow, rect.Column);
   }
 }
+
+namespace {
+
+// Moves Count rows of the Width x rect rows at Column from row From to row To in Bitmap
+// (the rows may overlap: they are taken in the order that keeps the source).
+VOID MoveRows(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Width, UINT32 From, UINT32 To, UINT32 Count) {
+  auto* pixels = reinterpret_cast<UI_PIXEL_WORD*>(Bitmap->Pixels);
+  const UINTN bytes = static_cast<UINTN>(Width) * sizeof(UI_PIXEL_WORD);
+  for (UINT32 i = 0; i < Count; ++i) {
+    const UINT32 r = To < From ? i : Count - 1 - i;
+    CopyMem(pixels + static_cast<UINTN>(To + r) * Bitmap->Width + Column,
+            pixels + static_cast<UINTN>(From + r) * Bitmap->Width + Column, bytes);
+  }
+}
+
+}  // namespace
+
+BOOLEAN UiScrollContent(const UI_FORM_VIEW* Form, UINT64 DrawnOffset, UINT64* ScrollOffset) {
+  UI_SCREEN* screen = mScreen;
+  if (mTextMode || screen == nullptr || screen->BackBuffer.Pixels == nullptr || Form == nullptr || ScrollOffset == nullptr)
+    return FALSE;
+  const UI_RECT& rect = screen->ContentRect;
+  const UI_BITMAP* visual = Form->VisualPage;
+  const UI_BITMAP* hits = Form->HitPage;
+  if (visual == nullptr || visual->Pixels == nullptr || visual->Height <= rect.Height || visual->Width != rect.Width ||
+      hits == nullptr || hits->Pixels == nullptr || hits->Height != visual->Height || hits->Width != rect.Width ||
+      rect.Column + rect.Width > screen->BackBuffer.Width || rect.Row + rect.Height > screen->BackBuffer.Height)
+    return FALSE;
+  const UINT64 last = visual->Height - rect.Height;
+  const UINT64 offset = velk::min<UINT64>(*ScrollOffset, last);
+  if (DrawnOffset > last || offset == DrawnOffset) return FALSE;
+  // View rows [top, bottom) whose background is the same in every row can take each other's
+  // pixels; the rest are composed again.
+  const UINT32 top = screen->ContentUniformTop, bottom = velk::min(screen->ContentUniformBottom, rect.Height);
+  const BOOLEAN up = offset > DrawnOffset;  // the page moves up on the screen
+  const UINT64 distance = up ? offset - DrawnOffset : DrawnOffset - offset;
+  if (bottom <= top || distance >= bottom - top) return FALSE;
+  const UINT32 shift = static_cast<UINT32>(distance);
+  const UINT32 moved = bottom - top - shift;
+  const UINT32 from = up ? top + shift : top, to = up ? top : top + shift;
+  MoveRows(&screen->BackBuffer, rect.Column, rect.Width, rect.Row + from, rect.Row + to, moved);
+  MoveRows(&screen->HitBuffer, rect.Column, rect.Width, rect.Row + from, rect.Row + to, moved);
+  *ScrollOffset = offset;
+  // The view rows not moved into: above, between the moved rows and the uniform run's end,
+  // and below.
+  const UINT32 firstFresh = top + moved, freshCount = up ? shift : 0;
+  UiDrawContentRows(Form, offset, static_cast<UINT32>(offset), to);  // rows above the run
+  UiDrawContentRows(Form, offset, static_cast<UINT32>(offset + firstFresh), freshCount);
+  UiDrawContentRows(Form, offset, static_cast<UINT32>(offset + bottom), rect.Height - bottom);
+  DrawScrollColumn(screen, offset, visual->Height);
+  return TRUE;
+}
