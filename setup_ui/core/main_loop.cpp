@@ -77,6 +77,10 @@ UI_LOOP_STEP GoBack() {
 }
 
 UI_LOOP_STEP HandleKey(const EFI_INPUT_KEY& Key) {
+  // Only the focus keys leave the screen as the last redraw drew it.
+  if (Key.ScanCode != kScanUp && Key.ScanCode != kScanDown && Key.ScanCode != kScanPageUp &&
+      Key.ScanCode != kScanPageDown)
+    mLoop.ContentIntact = FALSE;
   const BOOLEAN pageTaller = UiPageHeight() > UiViewHeight();
   const UINT32 pageStep = mTextMode ? UI_TEXT_VIEW_LINES : UiViewHeight() - UI_SCROLL_STEP;
   switch (Key.ScanCode) {
@@ -110,10 +114,12 @@ UI_LOOP_STEP HandleKey(const EFI_INPUT_KEY& Key) {
   return UiStepWait;
 }
 
-// Waits until something changes and says what.
+// Waits until something changes and says what; between looks the loop waits for a key or
+// the next tick instead of spinning.
 UI_LOOP_STEP WaitForChange() {
   for (;;) {
     if (PointerInUse() && UiPollPointer(UiPointerState(), &mScreen->BackBuffer) == EFI_SUCCESS) {
+      mLoop.ContentIntact = FALSE;
       const UI_LOOP_STEP step = UiHandlePointerEvent();
       if (step != UiStepWait) return step;
     }
@@ -130,6 +136,7 @@ UI_LOOP_STEP WaitForChange() {
       mLoop.LastMinute = now.Minute;
       return UiStepRedraw;
     }
+    UiWaitForInput(mTickCounter == 0 || mTextMode);
   }
 }
 

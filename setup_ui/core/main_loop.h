@@ -17,6 +17,9 @@ extern const UI_SCREEN_NAVIGATION mMainLoopNavigation;
 // Shows the session's screen again after a dialog composed its page in the back buffer:
 // the frame, the tabs and the current form as they stand.
 VOID UiRepaintSession();
+// The session's frame and tabs in the back buffer again after a dialog, nothing drawn in the
+// content area nor presented: for a form change that follows and draws its form.
+VOID UiRestoreSessionFrame();
 
 // Runs until the exit question is answered yes or no.
 VOID UiMainLoop();

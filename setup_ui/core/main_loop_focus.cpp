@@ -102,11 +102,23 @@ UI_LOOP_STEP UiMoveFocusByKey(BOOLEAN Forward, UINT32 Step) {
     }
   }
   const UINT32 next = NextSelectable(form, entry->FocusIndex, Forward, TRUE);
+  mLoop.FocusOnly = TRUE;
+  mLoop.FocusLost = nullptr;
   if (next != entry->FocusIndex && next < form->StatementCount) {
+    mLoop.FocusLost = entry->FocusIndex < form->StatementCount ? form->Statements[entry->FocusIndex] : nullptr;
     SetFocus(form, entry, next);
     ScrollIntoView(form->Statements[next], TRUE);
   }
   return UiStepRedraw;
+}
+
+UI_LOOP_STEP UiShowActivationOutcome(const UI_LOOP_PLACE& Before) {
+  // An editor or the driver's callback may have shown a dialog over the screen. Another form
+  // is laid out and shown by the form change that follows; this one is shown again now.
+  const UI_LOOP_STEP step = UiStepAfter(Before);
+  if (step == UiStepRedraw) UiRepaintSession();
+  else UiRestoreSessionFrame();
+  return step;
 }
 
 UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
@@ -116,10 +128,8 @@ UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement) {
   mDriverCallbackHappened = FALSE;
   mRefreshAllowed = FALSE;
   statementClass->Activate(Statement);
-  // An editor or the driver's callback may have shown a dialog over the screen.
-  UiRepaintSession();
+  const UI_LOOP_STEP step = UiShowActivationOutcome(before);
   mRefreshAllowed = TRUE;
-  const UI_LOOP_STEP step = UiStepAfter(before);
   mDriverCallbackHappened = FALSE;
   return step;
 }

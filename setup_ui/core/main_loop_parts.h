@@ -37,6 +37,16 @@ struct UI_LOOP_STATE {
   UINT8 LastMinute;
   UINT32 ScrollStep;  // of the scroll controls
   BOOLEAN Drawing;    // a redraw is under way: the refresh timer keeps off
+  // Set by a focus move of the keys for the redraw that follows: only the statement that lost
+  // the focus (FocusLost, NULL for none) and the focused one need their rows drawn again.
+  BOOLEAN FocusOnly;
+  UI_STATEMENT* FocusLost;
+  UI_FORM* LaidOut;  // laid out by the form change just made: the redraw that follows keeps it
+  // The content area as the last redraw left it: the form and scroll offset drawn, and
+  // whether nothing has touched the screen since (any input other than a focus key may have).
+  UI_FORM* DrawnForm;
+  UINT64 DrawnOffset;
+  BOOLEAN ContentIntact;
 };
 extern UI_LOOP_STATE mLoop;
 
@@ -69,6 +79,9 @@ VOID UiLoopDropRefresh();
 // Focus movement by the keys: Step pixels of scrolling, then the next (Forward) or previous
 // selectable statement, wrapping around.
 UI_LOOP_STEP UiMoveFocusByKey(BOOLEAN Forward, UINT32 Step);
+// After an interaction that started at Before: the screen again behind any dialog, and the
+// step that shows the outcome.
+UI_LOOP_STEP UiShowActivationOutcome(const UI_LOOP_PLACE& Before);
 // Runs Statement's interaction as the Enter key does, and says how to show the outcome.
 UI_LOOP_STEP UiActivateStatement(UI_STATEMENT* Statement);
 // Gives a clicked statement the focus and shows it in view.

@@ -90,6 +90,44 @@ VOID EFIAPI OnRefresh(EFI_EVENT /*Event*/, VOID* /*Context*/) {
   UiPresentScreen(TRUE);
 }
 
+// A statement whose rows a focus move can redraw alone: shown, not greyed, on the form's
+// pages, its selected picture no taller than its normal one (so it covers only its rows).
+BOOLEAN RowsRedrawable(UI_FORM* Form, UI_STATEMENT* Statement) {
+  if (Statement == nullptr || !IsStatementOf(Form, Statement) || Statement->PageRow < 0) return FALSE;
+  const UI_STATEMENT_CLASS* statementClass = UiClassOf(Statement);
+  if (statementClass == nullptr || statementClass->RenderNormal == nullptr) return FALSE;
+  UI_FILTER_RESULT visibility = {};
+  if (EFI_ERROR(UiGetStatementVisibility(Statement, &visibility)) || visibility.Hidden || visibility.Greyed) return FALSE;
+  const UI_BITMAP& normal = Statement->NormalImage;
+  return normal.Pixels != nullptr && Statement->SelectedImage.Height <= normal.Height &&
+         static_cast<UINT64>(Statement->PageRow) + normal.Height <= Form->VisualPage.Height;
+}
+
+// Renders Statement normally and puts its rows on the pages as the layout does; FALSE when
+// its height changed, so that the form must be laid out again.
+BOOLEAN RedrawRows(UI_FORM* Form, UI_STATEMENT* Statement) {
+  const UINT32 height = Statement->NormalImage.Height;
+  UiClassOf(Statement)->RenderNormal(Statement);
+  if (Statement->NormalImage.Pixels == nullptr || Statement->NormalImage.Height != height) return FALSE;
+  const UINT32 row = static_cast<UINT32>(Statement->PageRow);
+  UiFillRect(&Form->VisualPage, row, 0, height, Form->VisualPage.Width, 0);
+  UiFillRect(&Form->HitPage, row, 0, height, Form->HitPage.Width, 0);
+  UiCopyBitmap(&Form->VisualPage, &Statement->NormalImage, row, 0);
+  UiCopyBitmap(&Form->HitPage, &Statement->HitMap, row, 0);
+  return TRUE;
+}
+
+// After a focus move of the keys, the rows of the statement that lost the focus and of the
+// focused one (normal; its selected picture follows) give the pages the layout would give
+// them, as nothing else changed. FALSE when the form must be laid out as a whole.
+BOOLEAN RedrawFocusRows(UI_FORM* Form, UI_STATEMENT* Lost, UI_STATEMENT* Focused) {
+  if (mTextMode || Form->VisualPage.Pixels == nullptr || Form->HitPage.Pixels == nullptr) return FALSE;
+  if (mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT && mLoop.HoverObject != nullptr) return FALSE;
+  if (!RowsRedrawable(Form, Focused) || (Lost != nullptr && Lost != Focused && !RowsRedrawable(Form, Lost))) return FALSE;
+  if (Lost != nullptr && Lost != Focused && !RedrawRows(Form, Lost)) return FALSE;
+  return RedrawRows(Form, Focused);
+}
+
 VOID TakeRefreshList(UI_FORM* Form) {
   if (Form->RefreshList == mLoop.RefreshList && Form->RefreshCount == mLoop.RefreshCount) return;
   UiLoopDropRefresh();
@@ -111,6 +149,8 @@ VOID TakeRefreshList(UI_FORM* Form) {
 VOID UiLoopDrawContent(UI_FORM* Form) {
   const UI_FORM_VIEW view = UiFormView(Form, mNavDepth);
   UiDrawContent(&view, &mScrollOffset);
+  mLoop.DrawnForm = Form;
+  mLoop.DrawnOffset = mScrollOffset;
 }
 
 UI_NAV_ENTRY* UiLoopEntry() {
@@ -208,13 +248,24 @@ VOID UiLoopFormChange() {
     }
   }
   if (entry->FocusIndex != UI_NAV_NO_FOCUS) form->Statements[entry->FocusIndex]->IsSelected = 1;
+  mLoop.LaidOut = form;
 }
 
 UI_LOOP_STEP UiLoopRedraw() {
   UI_FORM* form = UiCurrentForm();
   if (form == nullptr) return UiStepWait;
   mLoop.Drawing = TRUE;
-  UiLayoutForm(form);
+  const BOOLEAN focusOnly = mLoop.FocusOnly;
+  mLoop.FocusOnly = FALSE;
+  const BOOLEAN laidOut = mLoop.LaidOut == form;
+  mLoop.LaidOut = nullptr;
+  UI_STATEMENT* const lost = mLoop.FocusLost;
+  const BOOLEAN rowsOnly = !laidOut && focusOnly && RedrawFocusRows(form, lost, UiFocusedStatement());
+  if (!laidOut && !rowsOnly) UiLayoutForm(form);
+  mLoop.FocusLost = nullptr;
+  // With nothing else drawn since, the content area shows only those rows anew, after moving
+  // the rows shown when the view scrolled.
+  const BOOLEAN intact = rowsOnly && mLoop.ContentIntact && mLoop.DrawnForm == form;
   if (!mTextMode && mLoop.HoverGroup == UI_HIT_GROUP_STATEMENT) {
     auto* hovered = static_cast<UI_STATEMENT*>(mLoop.HoverObject);
     const UI_STATEMENT_CLASS* statementClass = IsStatementOf(form, hovered) ? UiClassOf(hovered) : nullptr;
@@ -240,12 +291,25 @@ UI_LOOP_STEP UiLoopRedraw() {
     focused->IsSelected = 1;
     if (mTextMode) MarkTextFocus(focused);
   }
-  UiLoopDrawContent(form);
+  const UI_FORM_VIEW view = UiFormView(form, mNavDepth);
+  if (intact && (mLoop.DrawnOffset == mScrollOffset || UiScrollContent(&view, mLoop.DrawnOffset, &mScrollOffset))) {
+    mLoop.DrawnOffset = mScrollOffset;
+    if (lost != nullptr && lost != focused)
+      UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(lost->PageRow), lost->NormalImage.Height);
+    UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(focused->PageRow), focused->NormalImage.Height);
+  } else {
+    UiLoopDrawContent(form);
+  }
   ShowTextFocusMarker();
   UiPresentScreen(TRUE);
   UiPointerState()->PrimaryClick = UiPointerState()->SecondaryClick = 0;
+  mLoop.ContentIntact = TRUE;
   mLoop.Drawing = FALSE;
   return UiStepWait;
+}
+
+VOID UiRestoreSessionFrame() {
+  if (UiRestoreSetupFrame()) UiLoopFormSetChange();
 }
 
 VOID UiRepaintSession() {

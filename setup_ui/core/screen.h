@@ -139,6 +139,10 @@ struct UI_SCREEN {
   UI_BITMAP ScrollBackground;  // 33 x 463 at the scroll column
   UI_BITMAP TrackBackground;   // 33 x 429 behind the track
   UI_BITMAP ThumbLine;         // 17 x 1 of UI_THUMB_COLOUR
+  // Rows [Top, Bottom) of ContentBackground that are all the same: shown rows of a scrolled
+  // page may move within them instead of being composed again.
+  UINT32 ContentUniformTop;
+  UINT32 ContentUniformBottom;
 };
 
 // ---- What the screen is built from and what its controls act on ----------------------
@@ -226,6 +230,15 @@ VOID UiClearRect(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 Width, UIN
 VOID UiDrawTabBar(const VOID* CurrentFormSet, const VOID* HoveredFormSet);
 // Shows Form in the content area at *ScrollOffset (pixels; text mode: lines), clamping it.
 VOID UiDrawContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset);
+// Draws again only the page rows [PageRow, PageRow + Rows) of a content area that
+// UiDrawContent last drew with this view at ScrollOffset (the rows outside the view are
+// left): for a change that touched those rows of the pages alone.
+VOID UiDrawContentRows(const UI_FORM_VIEW* Form, UINT64 ScrollOffset, UINT32 PageRow, UINT32 Rows);
+// Shows a page taller than the content area at *ScrollOffset (clamped as UiDrawContent
+// does) when UiDrawContent last drew it at DrawnOffset: the shown rows move and only the rows
+// that come into view are composed, with the scroll column drawn again. FALSE (nothing
+// drawn) when that would not give UiDrawContent's pixels; the caller then draws it whole.
+BOOLEAN UiScrollContent(const UI_FORM_VIEW* Form, UINT64 DrawnOffset, UINT64* ScrollOffset);
 // Loads picture Number from the platform, made fully opaque; an empty bitmap when the
 // platform has none.
 UI_BITMAP UiLoadImage(UINT32 Number);

@@ -1,5 +1,6 @@
 // Building and freeing the screen context, and finding the display it is shown on.
 #include "lib/globals.h"
+#include "lib/mem.h"
 #include "lib/pool.h"
 #include "setup_ui/core/screen_images.h"
 #include "setup_ui/core/screen_parts.h"
@@ -158,6 +159,23 @@ constexpr UI_COLOUR_PAIR kButtonColours[3] = {
     {UI_COLOUR_WHITE, UI_COLOUR_CLEAR_WHITE},
 };
 
+// The longest run [Top, Bottom) of equal rows in Bitmap (empty when none repeats).
+VOID FindUniformRows(const UI_BITMAP& Bitmap, UINT32* Top, UINT32* Bottom) {
+  *Top = *Bottom = 0;
+  if (Bitmap.Pixels == nullptr || Bitmap.Width == 0) return;
+  const UINTN rowBytes = static_cast<UINTN>(Bitmap.Width) * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
+  const auto* bytes = reinterpret_cast<const UINT8*>(Bitmap.Pixels);
+  for (UINT32 start = 0; start < Bitmap.Height;) {
+    UINT32 end = start + 1;
+    while (end < Bitmap.Height && CompareMem(bytes + start * rowBytes, bytes + end * rowBytes, rowBytes) == 0) ++end;
+    if (end - start > *Bottom - *Top && end - start > 1) {
+      *Top = start;
+      *Bottom = end;
+    }
+    start = end;
+  }
+}
+
 EFI_STATUS BuildGraphicsScreen(UI_SCREEN* screen) {
   if (!FindGraphicsOutput()) return EFI_SUCCESS;
   SwitchToDesignMode();
@@ -168,6 +186,7 @@ EFI_STATUS BuildGraphicsScreen(UI_SCREEN* screen) {
   screen->ContentRect = UI_CONTENT_RECT;
   if (EFI_ERROR(FrameArea(screen, screen->ContentRect, &screen->ContentFrame, &screen->ContentBackground)))
     return EFI_OUT_OF_RESOURCES;
+  FindUniformRows(screen->ContentBackground, &screen->ContentUniformTop, &screen->ContentUniformBottom);
   CopyColours(screen->StatementColours, UI_STATEMENT_COLOURS);
 
   screen->HeaderRect = UI_HEADER_RECT;

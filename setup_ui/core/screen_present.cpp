@@ -1,5 +1,6 @@
-// Presenting composed pixels. Full-screen presents go through two alternating staging
-// buffers so that the pointer image can be added without ever entering the back buffer.
+// Presenting composed pixels. Full-screen presents with the pointer image go through two
+// alternating staging buffers so that the image is added without ever entering the back
+// buffer.
 #include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/screen_text.h"
@@ -47,14 +48,15 @@ VOID UiPresent(BOOLEAN ShowPointer, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Source, UINTN
   mPresentInProgress = TRUE;
   const BOOLEAN fullScreen = mScreen != nullptr && Width == mScreen->BackBuffer.Width &&
                              Height == mScreen->BackBuffer.Height && Source != nullptr;
-  if (fullScreen && EnsureStaging(mScreen->BackBuffer.Height, mScreen->BackBuffer.Width)) {
+  // Only a pointer image to add needs the staging copy; without one the source goes to the
+  // display as it is.
+  UINT64 x = 0, y = 0;
+  const BOOLEAN withPointer = ShowPointer && UiPointerImagePosition(&x, &y);
+  if (fullScreen && withPointer && EnsureStaging(mScreen->BackBuffer.Height, mScreen->BackBuffer.Width)) {
     UI_BITMAP& staging = mStaging[mCurrentStaging];
     if (Delta == 0) Delta = Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
     CopyToStaging(&staging, Source, SourceColumn, SourceRow, Delta);
-    UINT64 x = 0, y = 0;
-    if (ShowPointer && UiPointerImagePosition(&x, &y)) {
-      UiBlendBitmap(&staging, &mPointerImage, static_cast<UINT32>(y), static_cast<UINT32>(x));
-    }
+    UiBlendBitmap(&staging, &mPointerImage, static_cast<UINT32>(y), static_cast<UINT32>(x));
     mCurrentStaging ^= 1;
     Source = staging.Pixels;
     SourceColumn = SourceRow = 0;

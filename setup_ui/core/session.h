@@ -11,3 +11,8 @@ EFI_STATUS UiStartTickTimer();
 VOID UiStopTickTimer();
 // Ticks counted since the timer started (written at TPL_NOTIFY, read without locking).
 UINTN UiTickCount();
+// The interactive loops' wait when a pass found nothing to do: returns when a key may be
+// there (only when WithKeys) or when the next look at the pointer and the clock is due, one
+// tick later (a second in text mode, where no pointer is read). Timer notifications (the
+// tick, a form's refresh, a dialog's countdown) run meanwhile; the firmware may halt the CPU.
+VOID UiWaitForInput(BOOLEAN WithKeys);

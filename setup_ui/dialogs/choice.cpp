@@ -200,7 +200,10 @@ EFI_STATUS RunLoop(ChoiceDialog& Dialog, UINT64* Result) {
     const BOOLEAN haveKey = (mTextMode || mTickCounter == 0) && UiReadKey(&key);
     EFI_STATUS status = EFI_SUCCESS;
     if (pointer && HandlePointer(Dialog, Result, &status)) return status;
-    if (!haveKey) continue;
+    if (!haveKey) {
+      UiWaitForInput(mTextMode || mTickCounter == 0);
+      continue;
+    }
     BOOLEAN changed = FALSE;
     if (HandleKey(Dialog, key, Result, &status, &changed)) return status;
     if (changed) Show(Dialog);

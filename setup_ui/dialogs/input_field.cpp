@@ -1,3 +1,4 @@
+#include "setup_ui/core/session.h"
 #include "setup_ui/dialogs/input_field.h"
 
 #include "lib/globals.h"
@@ -21,7 +22,6 @@ constexpr UINT32 kPopupRowPadding = 4;
 constexpr UINT32 kPopupLowest = 720;
 constexpr UINT32 kPopupTop = 64;
 constexpr UINT32 kPopupInsensitiveRows = 4;  // the lowest rows do not follow the pointer
-constexpr UINT64 kPassMicroseconds = 1000;
 
 UINT32 FirstPixel(const UI_BITMAP& Bitmap, UINT32 Fallback) {
   return Bitmap.Pixels != nullptr ? UiPixelValue(Bitmap.Pixels[0]) : Fallback;
@@ -161,7 +161,7 @@ UINTN UiRunDropdownPopup(const UI_DROPDOWN* Dropdown, UINT32 BoxRow) {
       }
       if (click) return inside ? p.Highlighted : opened;
     }
-    gBS->Stall(kPassMicroseconds);
+    UiWaitForInput(TRUE);  // a key, pointer input or the next tick
     EFI_INPUT_KEY key = {};
     if (UiReadKey(&key)) {
       if (key.ScanCode == SCAN_UP) p.Highlighted = p.Highlighted == 0 ? p.Count - 1 : p.Highlighted - 1;

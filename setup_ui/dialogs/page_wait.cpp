@@ -100,7 +100,10 @@ EFI_STATUS EFIAPI UiShowPageAndWait(const CHAR16* Title, UI_DIALOG_IMAGE* Image,
   for (;;) {
     if (EscButtonClicked(pointer)) break;
     EFI_INPUT_KEY key = {};
-    if (!UiReadKey(&key)) continue;
+    if (!UiReadKey(&key)) {
+      UiWaitForInput(TRUE);
+      continue;
+    }
     if ((key.ScanCode == 0 && key.UnicodeChar == CHAR_CARRIAGE_RETURN) || key.ScanCode == SCAN_ESC) break;
   }
   if (claimed) UiReleasePointerService();

@@ -37,10 +37,12 @@ EFI_STATUS RunPrompt(const CHAR16* Title, UI_TEXT_ENTRY& Entry, UINT16* Length, 
     EFI_INPUT_KEY key = {};
     if (mTickCounter != 0) {
       if (mScreen != nullptr && !EFI_ERROR(UiPollPointer(&pointer, &mScreen->BackBuffer))) mTickCounter = kPointerTicks;
+      UiWaitForInput(FALSE);
       continue;
     }
     if (!UiReadKey(&key)) {
       if (mScreen != nullptr && !EFI_ERROR(UiPollPointer(&pointer, &mScreen->BackBuffer))) mTickCounter = kPointerTicks;
+      UiWaitForInput(mTickCounter == 0);
       continue;
     }
     if (key.ScanCode == 0 && key.UnicodeChar == CHAR_CARRIAGE_RETURN) {

@@ -26,7 +26,6 @@ namespace {
 constexpr CHAR16 kBlank = 0x0020;
 constexpr UINT32 kFieldGap = 20;
 constexpr UINT32 kDropdownGap = 15;
-constexpr UINT64 kPassMicroseconds = 1000;
 constexpr UINT32 kTextFieldRow = 10;
 
 constinit ProtocolCache mModeProtocol = {&SETUP_UI_MODE_PROTOCOL_GUID};
@@ -139,7 +138,7 @@ BOOLEAN WaitForKey(InputDialog& Dialog, EFI_INPUT_KEY* Key) {
         }
       }
     }
-    gBS->Stall(kPassMicroseconds);
+    UiWaitForInput(TRUE);  // a key, pointer input or the next tick
     if (UiReadKey(Key) && (Key->ScanCode != 0 || Key->UnicodeChar != 0)) return TRUE;
   }
 }

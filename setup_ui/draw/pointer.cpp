@@ -4,7 +4,9 @@
 #include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/device_handles.h"
 #include "setup_ui/draw/pointer_devices.h"
+#include "uefi/protocol/simple_pointer.h"
 #include "velk/input_pump.h"
 
 UI_SPIN_LOCK mInputLock = UI_SPIN_LOCK_RELEASED;
@@ -14,23 +16,21 @@ UI_TOUCH_DATA mTouchData = {};
 namespace {
 
 UI_POINTER_STATE mPointerState = {};
+UINTN mPointerEvents = 0;  // polls that reported something
 UINT64 mImageX = 0;
 UINT64 mImageY = 0;
 BOOLEAN mImageShown = FALSE;
 
+UI_HANDLE_CACHE mPumps = {&INPUT_PUMP_PROTOCOL_GUID};
+
 // Lets every input device that needs driving deliver its input.
 VOID PumpInputDevices() {
   UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &INPUT_PUMP_PROTOCOL_GUID, nullptr, &count, &handles))) return;
+  UiCachedHandles(&mPumps, &count);
   for (UINTN i = 0; i < count; ++i) {
-    VOID* interface = nullptr;
-    if (EFI_ERROR(gBS->HandleProtocol(handles[i], &INPUT_PUMP_PROTOCOL_GUID, &interface)) || interface == nullptr)
-      continue;
-    auto* pump = static_cast<INPUT_PUMP_PROTOCOL*>(interface);
-    if (pump->Pump != nullptr) pump->Pump(pump);
+    auto* pump = static_cast<INPUT_PUMP_PROTOCOL*>(UiCachedInterface(&mPumps, i));
+    if (pump != nullptr && pump->Pump != nullptr) pump->Pump(pump);
   }
-  FreePool(handles);
 }
 
 BOOLEAN AnyHeldOrPending() {
@@ -63,10 +63,43 @@ EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen) {
   UiPollRelativeDevices();
   UiPollTouchDevices();
   if (mMouseData.DeltaX == 0 && mMouseData.DeltaY == 0 && !AnyHeldOrPending()) return EFI_NOT_READY;
+  ++mPointerEvents;
   UiApplyTouchPosition(State, Screen);
   if (!State->Absolute) UiApplyRelativeMovement(State, Screen);
   if (AnyHeldOrPending()) PublishButtons(State);
   return EFI_SUCCESS;
+}
+
+namespace {
+
+// Adds the WaitForInput event of every device of Cache that has one.
+UINTN AddWaitEvents(UI_HANDLE_CACHE* Cache, BOOLEAN Touch, EFI_EVENT* Events, UINTN Capacity) {
+  UINTN count = 0, added = 0;
+  UiCachedHandles(Cache, &count);
+  for (UINTN i = 0; i < count && added < Capacity; ++i) {
+    VOID* interface = UiCachedInterface(Cache, i);
+    if (interface == nullptr) continue;
+    EFI_EVENT event = Touch ? static_cast<EFI_ABSOLUTE_POINTER_PROTOCOL*>(interface)->WaitForInput
+                            : static_cast<EFI_SIMPLE_POINTER_PROTOCOL*>(interface)->WaitForInput;
+    if (event != nullptr) Events[added++] = event;
+  }
+  return added;
+}
+
+}  // namespace
+
+UINTN UiPointerEventCount() { return mPointerEvents; }
+
+UINTN UiPointerWaitEvents(EFI_EVENT* Events, UINTN Capacity) {
+  if (mTextMode || mSetupUiFlags.PointerEnabled == 0) return 0;
+  const UINTN mice = AddWaitEvents(&mMice, FALSE, Events, Capacity);
+  return mice + AddWaitEvents(&mTouchScreens, TRUE, Events + mice, Capacity - mice);
+}
+
+VOID UiReleasePointerDevices() {
+  UiReleaseHandleCache(&mPumps);
+  UiReleaseRelativeDevices();
+  UiReleaseTouchDevices();
 }
 
 VOID UiResetPointer() {

@@ -40,6 +40,13 @@ EFI_STATUS UiPollPointer(UI_POINTER_STATE* State, UI_BITMAP* Screen);
 // Called when a loop starts or leaves: frees the input lock and forgets the mouse's
 // buttons, pending clicks and unapplied movement. Nothing in text mode.
 VOID UiResetPointer();
+// The WaitForInput events of the pointer devices (at most Capacity), for a loop that waits
+// for input; none in text mode or while the pointer is off.
+UINTN UiPointerWaitEvents(EFI_EVENT* Events, UINTN Capacity);
+// How many polls have reported pointer input so far.
+UINTN UiPointerEventCount();
+// Frees the device lists the polls keep between them (driver unload, tests).
+VOID UiReleasePointerDevices();
 // Called when a setup screen or dialog opens: reads every touch device once so that stale
 // touch data is dropped (once per driver lifetime, and only while touch input is on).
 VOID UiStartTouch();

@@ -1,6 +1,7 @@
 // The pointer module's own data, shared by its relative-device, touch-device and
 // position-update halves. One instance, guarded by its input lock.
 #pragma once
+#include "setup_ui/draw/device_handles.h"
 #include "setup_ui/draw/pointer.h"
 #include "setup_ui/draw/pointer_lock.h"
 #include "uefi/protocol/absolute_pointer.h"
@@ -21,8 +22,7 @@ struct UI_TOUCH_DATA {
   UI_TOUCH_DIMENSIONS Dimensions;
   INT32 TouchDeltaX;  // raw movement of the last sample
   INT32 TouchDeltaY;
-  EFI_ABSOLUTE_POINTER_PROTOCOL** Devices;  // found at the last poll
-  UINTN DeviceCount;
+  UINTN DeviceCount;  // touch devices read when touch input started
 };
 
 struct UI_MOUSE_DATA {
@@ -37,7 +37,13 @@ struct UI_MOUSE_DATA {
 extern UI_SPIN_LOCK mInputLock;
 extern UI_MOUSE_DATA mMouseData;
 extern UI_TOUCH_DATA mTouchData;
+// The relative and the touch devices' handles, kept between polls.
+extern UI_HANDLE_CACHE mMice;
+extern UI_HANDLE_CACHE mTouchScreens;
 
+// Forget the kept device lists (pointer.h has the whole of it).
+VOID UiReleaseRelativeDevices();
+VOID UiReleaseTouchDevices();
 // One pass over the relative devices (mouse buttons and movement).
 VOID UiPollRelativeDevices();
 // One pass over the touch devices.

@@ -4,10 +4,12 @@
 #include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/device_handles.h"
 #include "setup_ui/draw/pointer_devices.h"
 #include "uefi/protocol/simple_pointer.h"
 
 SETUP_UI_FLAGS mSetupUiFlags = {1, 1};
+UI_HANDLE_CACHE mMice = {&EFI_SIMPLE_POINTER_PROTOCOL_GUID};
 
 namespace {
 
@@ -40,16 +42,10 @@ INT32 Scale(INT32 movement, UINT64 resolution) {
 // Reads every relative device until one has a button held.
 VOID ReadDevices() {
   UINTN count = 0;
-  EFI_HANDLE* handles = nullptr;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_SIMPLE_POINTER_PROTOCOL_GUID, nullptr, &count, &handles)))
-    return;
+  UiCachedHandles(&mMice, &count);
   for (UINTN i = 0; i < count; ++i) {
-    VOID* interface = nullptr;
-    if (EFI_ERROR(gBS->HandleProtocol(handles[i], &EFI_SIMPLE_POINTER_PROTOCOL_GUID, &interface)) ||
-        interface == nullptr)
-      continue;
-    auto* device = static_cast<EFI_SIMPLE_POINTER_PROTOCOL*>(interface);
-    if (device->Mode == nullptr || device->GetState == nullptr) continue;
+    auto* device = static_cast<EFI_SIMPLE_POINTER_PROTOCOL*>(UiCachedInterface(&mMice, i));
+    if (device == nullptr || device->Mode == nullptr || device->GetState == nullptr) continue;
     EFI_SIMPLE_POINTER_STATE state = {};
     if (EFI_ERROR(device->GetState(device, &state))) continue;
     TrackButton(state.LeftButton, mMouseData.LeftHeld, mMouseData.LeftClickPending);
@@ -58,7 +54,6 @@ VOID ReadDevices() {
     mMouseData.DeltaY += Scale(state.RelativeMovementY, device->Mode->ResolutionY);
     if (state.LeftButton || state.RightButton) break;
   }
-  FreePool(handles);
 }
 
 UINT64 Distance(UINT64 a, UINT64 b) { return a > b ? a - b : b - a; }
@@ -70,6 +65,8 @@ UINT64 MoveClamped(UINT64 position, INT32 delta, UINT32 size) {
 }
 
 }  // namespace
+
+VOID UiReleaseRelativeDevices() { UiReleaseHandleCache(&mMice); }
 
 VOID UiPollRelativeDevices() {
   InstallFlagsProtocol();

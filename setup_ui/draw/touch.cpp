@@ -4,8 +4,11 @@
 #include "lib/pool.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/draw/draw_mode.h"
+#include "setup_ui/draw/device_handles.h"
 #include "setup_ui/draw/pointer_devices.h"
 #include "setup_ui/draw/pointer_mode.h"
+
+UI_HANDLE_CACHE mTouchScreens = {&EFI_ABSOLUTE_POINTER_PROTOCOL_GUID};
 
 namespace {
 
@@ -15,31 +18,10 @@ BOOLEAN TouchPollingAllowed() {
   return UiTouchInputEnabled() && mSetupUiFlags.PointerEnabled == 1 && !mPresentInProgress;
 }
 
-// Replaces the kept interface list by the touch devices present now. FALSE when none can
-// be listed.
-BOOLEAN CollectDevices(BOOLEAN dropStaleState, EFI_HANDLE** handles, UINTN* count, EFI_STATUS* lastStatus) {
-  FreePool(mTouchData.Devices);
-  mTouchData.DeviceCount = 0;
-  if (EFI_ERROR(gBS->LocateHandleBuffer(ByProtocol, &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID, nullptr, count, handles)))
-    return FALSE;
-  mTouchData.Devices =
-      static_cast<EFI_ABSOLUTE_POINTER_PROTOCOL**>(AllocateZeroPool(*count * sizeof(EFI_ABSOLUTE_POINTER_PROTOCOL*)));
-  if (mTouchData.Devices == nullptr) {
-    FreePool(*handles);
-    return FALSE;
-  }
-  for (UINTN i = 0; i < *count; ++i) {
-    VOID* interface = nullptr;
-    *lastStatus = gBS->HandleProtocol((*handles)[i], &EFI_ABSOLUTE_POINTER_PROTOCOL_GUID, &interface);
-    if (EFI_ERROR(*lastStatus) || interface == nullptr) continue;
-    auto* device = static_cast<EFI_ABSOLUTE_POINTER_PROTOCOL*>(interface);
-    if (dropStaleState && device->GetState != nullptr) {
-      EFI_ABSOLUTE_POINTER_STATE stale;
-      device->GetState(device, &stale);
-    }
-    if (device->Mode != nullptr) mTouchData.Devices[mTouchData.DeviceCount++] = device;
-  }
-  return TRUE;
+// The touch device on the Index-th kept handle, or NULL.
+EFI_ABSOLUTE_POINTER_PROTOCOL* Device(UINTN Index) {
+  auto* device = static_cast<EFI_ABSOLUTE_POINTER_PROTOCOL*>(UiCachedInterface(&mTouchScreens, Index));
+  return device != nullptr && device->Mode != nullptr ? device : nullptr;
 }
 
 VOID TrackContact(BOOLEAN active, UINT8& held, UINT8& tapPending) {
@@ -53,9 +35,11 @@ VOID TrackContact(BOOLEAN active, UINT8& held, UINT8& tapPending) {
 
 // Reads the kept devices until one reports a contact.
 VOID ReadDevices() {
-  for (UINTN i = 0; i < mTouchData.DeviceCount; ++i) {
-    EFI_ABSOLUTE_POINTER_PROTOCOL* device = mTouchData.Devices[i];
-    if (device->GetState == nullptr) continue;
+  UINTN count = 0;
+  UiCachedHandles(&mTouchScreens, &count);
+  for (UINTN i = 0; i < count; ++i) {
+    EFI_ABSOLUTE_POINTER_PROTOCOL* device = Device(i);
+    if (device == nullptr || device->GetState == nullptr) continue;
     EFI_ABSOLUTE_POINTER_STATE state = {};
     if (EFI_ERROR(device->GetState(device, &state))) continue;
     if (state.CurrentX != 0) {
@@ -78,29 +62,37 @@ VOID ReadDevices() {
 
 }  // namespace
 
+VOID UiReleaseTouchDevices() {
+  UiReleaseHandleCache(&mTouchScreens);
+  mTouchData.DeviceCount = 0;
+}
+
 VOID UiPollTouchDevices() {
   if (!TouchPollingAllowed()) return;
-  EFI_HANDLE* handles = nullptr;
-  UINTN count = 0;
-  EFI_STATUS lastStatus = EFI_SUCCESS;
-  if (!CollectDevices(FALSE, &handles, &count, &lastStatus)) return;
   if (UiAcquireSpinLockOrFail(&mInputLock)) {
     if (!mTouchData.TapPending && !mTouchData.AltTapPending) ReadDevices();
     UiReleaseSpinLock(&mInputLock);
   }
-  FreePool(handles);
 }
 
 VOID UiStartTouch() {
   if (!UiTouchInputEnabled() || mTouchData.TouchStarted) return;
   mTouchData.CurrentX = 0;
   mTouchData.CurrentY = 0;
-  EFI_HANDLE* handles = nullptr;
+  // Every device is read once now, so that what it held from before is dropped.
   UINTN count = 0;
-  EFI_STATUS lastStatus = EFI_NOT_FOUND;
-  if (!CollectDevices(TRUE, &handles, &count, &lastStatus)) return;
-  FreePool(handles);
-  if (mTouchData.DeviceCount > 0 && !EFI_ERROR(lastStatus)) mTouchData.TouchStarted = 1;
+  if (UiCachedHandles(&mTouchScreens, &count) == nullptr) return;
+  mTouchData.DeviceCount = 0;
+  for (UINTN i = 0; i < count; ++i) {
+    EFI_ABSOLUTE_POINTER_PROTOCOL* device = Device(i);
+    if (device == nullptr) continue;
+    if (device->GetState != nullptr) {
+      EFI_ABSOLUTE_POINTER_STATE stale;
+      device->GetState(device, &stale);
+    }
+    ++mTouchData.DeviceCount;
+  }
+  if (mTouchData.DeviceCount > 0) mTouchData.TouchStarted = 1;
 }
 
 VOID UiApplyTouchPosition(UI_POINTER_STATE* State, UI_BITMAP* Screen) {

@@ -37,7 +37,10 @@ UINT32 RenderStatements(UI_FORM* Form) {
   return total;
 }
 
-EFI_STATUS PrepareGraphicsPages(UI_FORM* Form, UINT32 Height) {
+// Pages reused at their size are not cleared first: each statement's rows are overwritten
+// whole (image, then zeros beside and below it), which gives the zeroed page's pixels.
+EFI_STATUS PrepareGraphicsPages(UI_FORM* Form, UINT32 Height, BOOLEAN* Cleared) {
+  *Cleared = FALSE;
   const UINT32 width = ContentWidth();
   const bool fits = Form->VisualPage.Pixels != nullptr && Form->HitPage.Pixels != nullptr &&
                     Form->VisualPage.Width == width && Form->VisualPage.Height == Height;
@@ -51,12 +54,20 @@ EFI_STATUS PrepareGraphicsPages(UI_FORM* Form, UINT32 Height) {
       UiFreeBitmap(&Form->HitPage);
       return EFI_OUT_OF_RESOURCES;
     }
-    return EFI_SUCCESS;  // zeroed when allocated
+    *Cleared = TRUE;  // zeroed when allocated
   }
-  const UINTN bytes = static_cast<UINTN>(width) * Height * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL);
-  ZeroMem(Form->VisualPage.Pixels, bytes);
-  ZeroMem(Form->HitPage.Pixels, bytes);
   return EFI_SUCCESS;
+}
+
+// Image on Page at Row (column 0) for the Rows rows a statement takes; unless the page is
+// still clear, the rest of those rows becomes zero. A null image leaves the rows zero.
+VOID PlaceRows(UI_BITMAP* Page, const UI_BITMAP* Image, UINT32 Row, UINT32 Rows, BOOLEAN Cleared) {
+  const UINT32 width = Image != nullptr && Image->Pixels != nullptr ? velk::min(Image->Width, Page->Width) : 0;
+  const UINT32 height = width != 0 ? velk::min(Image->Height, Rows) : 0;
+  if (width != 0) UiCopyBitmap(Page, Image, Row, 0);
+  if (Cleared) return;
+  if (width < Page->Width && height != 0) UiFillRect(Page, Row, width, height, Page->Width - width, 0);
+  if (height < Rows) UiFillRect(Page, Row + height, 0, Rows - height, Page->Width, 0);
 }
 
 EFI_STATUS PrepareTextPage(UI_FORM* Form, UINT32 Lines) {
@@ -79,14 +90,15 @@ EFI_STATUS PrepareTextPage(UI_FORM* Form, UINT32 Lines) {
   return EFI_SUCCESS;
 }
 
-VOID PlaceGraphics(UI_FORM* Form, UI_STATEMENT* Statement, bool Greyed, UINT32 Row) {
+VOID PlaceGraphics(UI_FORM* Form, UI_STATEMENT* Statement, bool Greyed, UINT32 Row, UINT32 Rows, BOOLEAN Cleared) {
   if (Greyed) {
     if (Statement->GreyedImage.Pixels == nullptr) UiMakeGreyed(&Statement->NormalImage, &Statement->GreyedImage);
-    UiCopyBitmap(&Form->VisualPage, &Statement->GreyedImage, Row, 0);
+    PlaceRows(&Form->VisualPage, &Statement->GreyedImage, Row, Rows, Cleared);
+    PlaceRows(&Form->HitPage, nullptr, Row, Rows, Cleared);  // a greyed statement reacts to nothing
     return;
   }
-  UiCopyBitmap(&Form->VisualPage, &Statement->NormalImage, Row, 0);
-  UiCopyBitmap(&Form->HitPage, &Statement->HitMap, Row, 0);
+  PlaceRows(&Form->VisualPage, &Statement->NormalImage, Row, Rows, Cleared);
+  PlaceRows(&Form->HitPage, &Statement->HitMap, Row, Rows, Cleared);
 }
 
 VOID PlaceText(UI_FORM* Form, const UI_STATEMENT* Statement, const UI_FILTER_RESULT& Visibility, UINT32 Line) {
@@ -102,7 +114,8 @@ VOID PlaceText(UI_FORM* Form, const UI_STATEMENT* Statement, const UI_FILTER_RES
 EFI_STATUS UiLayoutForm(UI_FORM* Form) {
   if (Form == nullptr) return EFI_INVALID_PARAMETER;
   const UINT32 total = RenderStatements(Form);
-  const EFI_STATUS prepared = mTextMode ? PrepareTextPage(Form, total) : PrepareGraphicsPages(Form, total);
+  BOOLEAN cleared = FALSE;
+  const EFI_STATUS prepared = mTextMode ? PrepareTextPage(Form, total) : PrepareGraphicsPages(Form, total, &cleared);
   if (EFI_ERROR(prepared)) return prepared;
   UINT32 row = 0;
   for (UINT32 i = 0; i < Form->StatementCount && row < total; ++i) {
@@ -113,7 +126,7 @@ EFI_STATUS UiLayoutForm(UI_FORM* Form) {
     if (rows == 0) continue;
     statement->PageRow = static_cast<INT32>(row);
     if (mTextMode) PlaceText(Form, statement, visibility, row);
-    else PlaceGraphics(Form, statement, visibility.Greyed, row);
+    else PlaceGraphics(Form, statement, visibility.Greyed, row, velk::min(rows, total - row), cleared);
     row += rows;
   }
   return EFI_SUCCESS;

@@ -34,6 +34,15 @@ TEST_F(PresentTest, FullScreenAlternatesStagingAndAddsThePointer) {
   EXPECT_EQ(ScreenPixel(kBodyX, kBodyY), 0x00336699u);
 }
 
+TEST_F(PresentTest, FullScreenWithoutThePointerImageGoesStraightFromTheBackBuffer) {
+  UiPresentScreen(FALSE);
+  UiNotePointerImage(300, 200, FALSE);
+  UiPresentScreen(TRUE);
+  ASSERT_EQ(Env().blts.size(), 2u);
+  for (const BltCall& blt : Env().blts) EXPECT_EQ(blt.source, mScreen->BackBuffer.Pixels);
+  EXPECT_EQ(ScreenPixel(kBodyX, kBodyY), 0x00336699u);
+}
+
 TEST_F(PresentTest, PointerIsHiddenAfterTouch) {
   UiNotePointerImage(300, 200, FALSE);
   UiPresentScreen(TRUE);

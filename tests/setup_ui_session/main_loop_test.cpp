@@ -4,18 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/globals.h"
 #include "session_platform.h"
 #include "setup_ui/core/main_loop.h"
 #include "setup_ui/core/main_loop_parts.h"
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/session_strings.h"
 #include "setup_ui/draw/bitmap.h"
+#include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_set.h"
 #include "tests/drivers/form_sets/forms/form_sets.vfi"
 #include "tests/graphics/picture_regions.h"
@@ -316,6 +319,94 @@ TEST_F(MainLoopTest, RefreshedStatementsRedrawEverySecond) {
     if (when > started + 500 * 10'000 && when <= started + 2600 * 10'000) ++refreshes;
   EXPECT_EQ(refreshes, 2u) << "at one and two seconds";
   EXPECT_NE(first->RefreshCount, 0);
+}
+
+// Virtual times of the mouse reads and of the handle searches while a loop runs.
+struct CallTimes {
+  std::vector<UINT64> polls, locates;
+  host::Platform* platform = nullptr;
+  EFI_SIMPLE_POINTER_GET_STATE getState = nullptr;
+  EFI_LOCATE_HANDLE_BUFFER locate = nullptr;
+} gCalls;
+
+EFI_STATUS EFIAPI CountedGetState(EFI_SIMPLE_POINTER_PROTOCOL* This, EFI_SIMPLE_POINTER_STATE* State) {
+  gCalls.polls.push_back(gCalls.platform->Now());
+  return gCalls.getState(This, State);
+}
+
+EFI_STATUS EFIAPI CountedLocate(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, VOID* Key, UINTN* Count,
+                                EFI_HANDLE** Buffer) {
+  gCalls.locates.push_back(gCalls.platform->Now());
+  return gCalls.locate(Type, Protocol, Key, Count, Buffer);
+}
+
+TEST_F(MainLoopTest, FocusMovesDrawWhatAWholeLayoutDraws) {
+  // A focus move of the keys redraws only the rows of the two statements; the pages and the
+  // display must be what laying the whole form out again gives (at the same instant, so that
+  // the clock's statements read the same time). Down past the end wraps to the top.
+  const auto pixels = [](const UI_BITMAP& page) {
+    return std::vector<UINT32>(reinterpret_cast<const UINT32*>(page.Pixels),
+                               reinterpret_cast<const UINT32*>(page.Pixels) + size_t{page.Width} * page.Height);
+  };
+  const size_t moves = selectable.size() + 2;
+  for (size_t move = 0; move < 2 * moves; ++move) {
+    const BOOLEAN forward = move < moves;
+    ASSERT_EQ(UiMoveFocusByKey(forward, UI_SCROLL_STEP), UiStepRedraw);
+    ASSERT_EQ(UiLoopRedraw(), UiStepWait);
+    UI_FORM* form = UiCurrentForm();
+    const std::vector<UINT32> visual = pixels(form->VisualPage), hits = pixels(form->HitPage);
+    const std::vector<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> shown = session.Graphics().Output().Pixels();
+    UiLoopRedraw();  // the whole form laid out
+    EXPECT_TRUE(pixels(form->VisualPage) == visual) << "move " << move;
+    EXPECT_TRUE(pixels(form->HitPage) == hits) << "move " << move;
+    EXPECT_EQ(std::memcmp(session.Graphics().Output().Pixels().data(), shown.data(), shown.size() * sizeof(shown[0])), 0)
+        << "move " << move;
+  }
+}
+
+TEST_F(MainLoopTest, PagesLaidOutAgainOverwriteEveryPixel) {
+  // Pages reused at their size are not cleared before a layout: whatever they held, the
+  // layout must leave what a layout onto fresh pages gives, on every form of the form set.
+  const auto pixels = [](const UI_BITMAP& page) {
+    return std::vector<UINT32>(reinterpret_cast<const UINT32*>(page.Pixels),
+                               reinterpret_cast<const UINT32*>(page.Pixels) + size_t{page.Width} * page.Height);
+  };
+  UI_FORM_SET* formSet = first->FormSet;
+  for (UINT16 f = 0; f < formSet->FormCount; ++f) {
+    UI_FORM* form = formSet->Forms[f];
+    UiFreeBitmap(&form->VisualPage);
+    UiFreeBitmap(&form->HitPage);
+    ASSERT_EQ(UiLayoutForm(form), EFI_SUCCESS);
+    if (form->VisualPage.Pixels == nullptr) continue;
+    const std::vector<UINT32> visual = pixels(form->VisualPage), hits = pixels(form->HitPage);
+    UiFillRect(&form->VisualPage, 0, 0, form->VisualPage.Height, form->VisualPage.Width, 0xABCDEF12);
+    UiFillRect(&form->HitPage, 0, 0, form->HitPage.Height, form->HitPage.Width, 0x12345678);
+    ASSERT_EQ(UiLayoutForm(form), EFI_SUCCESS);
+    EXPECT_TRUE(pixels(form->VisualPage) == visual) << "form " << form->FormId;
+    EXPECT_TRUE(pixels(form->HitPage) == hits) << "form " << form->FormId;
+  }
+}
+
+TEST_F(MainLoopTest, IdleSetupWaitsForEventsInsteadOfPolling) {
+  // Ten seconds without input: the loop looks at the pointer about once a tick (15 Hz) and
+  // finds its devices without searching the handle database again.
+  EFI_SIMPLE_POINTER_PROTOCOL* mouse = session.Pointers().Mouse()->Protocol();
+  gCalls = {{}, {}, &session.Platform(), mouse->GetState, gBS->LocateHandleBuffer};
+  mouse->GetState = CountedGetState;
+  gBS->LocateHandleBuffer = CountedLocate;
+  const UINT64 started = session.Platform().Now();
+  const RunEnd end = session.RunMainLoop("wait 10s F9");  // F9 means nothing here
+  mouse->GetState = gCalls.getState;
+  gBS->LocateHandleBuffer = gCalls.locate;
+  ASSERT_EQ(end, RunEnd::InputExhausted);
+  constexpr UINT64 kSecond = 10'000'000;
+  const auto within = [&](const std::vector<UINT64>& times) {
+    return std::count_if(times.begin(), times.end(),
+                         [&](UINT64 t) { return t > started + kSecond && t <= started + 11 * kSecond; });
+  };
+  EXPECT_LE(within(gCalls.polls), 200) << "pointer reads in 10 idle seconds";
+  EXPECT_GE(within(gCalls.polls), 100) << "the pointer is still read about once a tick";
+  EXPECT_EQ(within(gCalls.locates), 0) << "handle searches after start-up";
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ class SessionPlatform {
   host::Platform& Platform() { return *platform_; }
   host::Graphics& Graphics() { return *graphics_; }
   host::Consoles& Consoles() { return *consoles_; }
+  host::PointerDevices& Pointers() { return *pointers_; }
   FORM_SET_TEST_PROTOCOL* Driver() const { return driver_; }
   EFI_FORM_BROWSER2_PROTOCOL& Browser() { return browser_->Protocol(); }
   // Virtual times (100 ns) of the full-screen pictures the display received.

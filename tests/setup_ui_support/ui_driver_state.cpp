@@ -30,8 +30,7 @@ void ReleaseUiDriverState() {
   UiUnloadFont();
   UiReleaseSessionTexts();
   UiReleaseSetupFrame();
-  FreePool(mTouchData.Devices);  // the pointer code keeps the touch devices of its last poll
-  mTouchData.DeviceCount = 0;
+  UiReleasePointerDevices();  // the device lists kept between polls
 }
 
 void ResetUiDriverGlobals() {

@@ -117,10 +117,17 @@ std::vector<UINT8> VendorDevicePath(const EFI_GUID& vendor) {
   constexpr UINT8 kHardwareDevicePathType = 0x01;
   constexpr UINT8 kVendorHardwareSubtype = 0x04;
   constexpr UINT8 kNodeLength = sizeof(EFI_DEVICE_PATH_PROTOCOL) + sizeof(EFI_GUID);
-  std::vector<UINT8> path = {kHardwareDevicePathType, kVendorHardwareSubtype, kNodeLength, 0};
-  const auto* bytes = reinterpret_cast<const UINT8*>(&vendor);
-  path.insert(path.end(), bytes, bytes + sizeof(EFI_GUID));
-  path.insert(path.end(), {kEndDevicePathType, kEndEntireDevicePathSubtype, sizeof(EFI_DEVICE_PATH_PROTOCOL), 0});
+  // Sized once and filled in place: growing the vector by inserts trips GCC 12's bounds
+  // check in optimised builds.
+  std::vector<UINT8> path(kNodeLength + sizeof(EFI_DEVICE_PATH_PROTOCOL), 0);
+  path[0] = kHardwareDevicePathType;
+  path[1] = kVendorHardwareSubtype;
+  path[2] = kNodeLength;
+  std::memcpy(path.data() + sizeof(EFI_DEVICE_PATH_PROTOCOL), &vendor, sizeof(EFI_GUID));
+  UINT8* end = path.data() + kNodeLength;
+  end[0] = kEndDevicePathType;
+  end[1] = kEndEntireDevicePathSubtype;
+  end[2] = sizeof(EFI_DEVICE_PATH_PROTOCOL);
   return path;
 }
 

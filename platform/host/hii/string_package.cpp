@@ -229,22 +229,22 @@ EFI_STATUS StringPackage::Put(EFI_STRING_ID id, std::u16string text, const std::
   }
   strings_[id] = {std::move(text), fontId};
   highestId_ = std::max(highestId_, id);
-  Encode();
+  Changed();
   return EFI_SUCCESS;
 }
 
 void StringPackage::Reserve(EFI_STRING_ID id) {
   if (id <= highestId_) return;
   highestId_ = id;
-  Encode();
+  Changed();
 }
 
 void StringPackage::SetLanguageNameId(EFI_STRING_ID id) {
   languageNameId_ = id;
-  Encode();
+  Changed();
 }
 
-void StringPackage::Encode() {
+void StringPackage::Encode() const {
   Bytes out = header_;
   std::memcpy(out.data() + kLanguageNameOffset, &languageNameId_, sizeof(languageNameId_));
   const UINT32 hdrSize = static_cast<UINT32>(header_.size());
@@ -293,6 +293,7 @@ void StringPackage::Encode() {
   AppendValue(out, EFI_HII_SIBT_END);
   WritePackageHeader(out.data(), EFI_HII_PACKAGE_STRINGS, static_cast<UINT32>(out.size()));
   bytes_ = std::move(out);
+  stale_ = false;
 }
 
 }  // namespace host::hii

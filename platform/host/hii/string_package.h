@@ -47,11 +47,17 @@ class StringPackage {
   void Reserve(EFI_STRING_ID id);  // ids up to `id` exist, possibly without a string
   void SetLanguageNameId(EFI_STRING_ID id);
 
-  const Bytes& Encoded() const { return bytes_; }
+  // The package's bytes; written again from the model when asked after a change, so that a
+  // run of changes costs one writing.
+  const Bytes& Encoded() const {
+    if (stale_) Encode();
+    return bytes_;
+  }
 
  private:
   EFI_STATUS ParseBlocks(std::span<const UINT8> package, size_t offset);
-  void Encode();
+  void Encode() const;
+  void Changed() { stale_ = true; }
 
   Bytes header_;  // the package header up to HdrSize, as read
   std::string languageField_;
@@ -61,7 +67,8 @@ class StringPackage {
   std::map<EFI_STRING_ID, StringEntry> strings_;
   std::map<UINT8, FontDescription> fonts_;
   std::vector<Bytes> extensionBlocks_;  // extended blocks other than fonts, kept as they are
-  Bytes bytes_;
+  mutable Bytes bytes_;
+  mutable bool stale_ = false;  // the model changed since bytes_ were written
 };
 
 bool LanguagesEqual(const std::string& a, const std::string& b);  // ASCII, ignoring case
