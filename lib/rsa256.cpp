@@ -1,4 +1,4 @@
-#include "camera_fw/rsa256.h"
+#include "lib/rsa256.h"
 
 namespace {
 
