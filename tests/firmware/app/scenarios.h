@@ -22,3 +22,6 @@ void RunRecoveryDiskScenario(CheckList& Check);
 void RunSetupScreenScenario(CheckList& Check);
 // Loads SetupFormsDxe, CameraFwDxe and OsRecoveryDxe and finds what each publishes.
 void RunProductDriversScenario(CheckList& Check);
+// Runs a whole setup session (keys and captures by the runner), resets, and reads the saved
+// setting back in the next boot.
+void RunSetupSessionScenario(CheckList& Check);

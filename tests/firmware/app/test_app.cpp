@@ -16,6 +16,7 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"recovery_disk", RunRecoveryDiskScenario},
     {"setup_screen", RunSetupScreenScenario},
     {"product_drivers_start", RunProductDriversScenario},
+    {"setup_session", RunSetupSessionScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {
