@@ -14,7 +14,7 @@ constinit ProtocolCache mPcdProtocol = {&EFI_PCD_PROTOCOL_GUID};
 // UI-active flag, as one without a PCD service.
 EFI_PCD_PROTOCOL* ActivePcdService() {
   auto* pcd = LocateCached<EFI_PCD_PROTOCOL>(mPcdProtocol);
-  if (pcd == nullptr || !PcdTokenDefined(pcd, &PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN)) return nullptr;
+  if (pcd == nullptr || !PcdBooleanDefined(pcd, &PLATFORM_PCD_TOKEN_SPACE_GUID, UI_ACTIVE_PCD_TOKEN)) return nullptr;
   return pcd;
 }
 

@@ -31,6 +31,9 @@ EFI_STATUS EFIAPI GetNextToken(const EFI_GUID* Guid, UINTN* Token) {
   return EFI_NOT_FOUND;
 }
 
+// Token 0x20000022 and default-space token 7 are booleans; the others are four bytes wide.
+UINTN EFIAPI GetSize(const EFI_GUID*, UINTN Token) { return Token == 0x20000022 || Token == 7 ? 1 : 4; }
+
 TEST(PcdTokenDefined, FindsOnlyTheTokensOfTheSpace) {
   EFI_PCD_PROTOCOL pcd{};
   pcd.GetNextToken = GetNextToken;
@@ -46,6 +49,16 @@ TEST(PcdTokenDefined, FindsOnlyTheTokensOfTheSpace) {
   for (const Case& c : cases)
     EXPECT_EQ(PcdTokenDefined(&pcd, c.space, c.token), c.defined) << std::hex << c.token;
   EXPECT_FALSE(PcdTokenDefined(nullptr, &kSpace, 0x20000022));
+}
+
+TEST(PcdTokenDefined, ABooleanMustAlsoBeOneByteWide) {
+  EFI_PCD_PROTOCOL pcd{};
+  pcd.GetNextToken = GetNextToken;
+  pcd.GetSize = GetSize;
+  EXPECT_TRUE(PcdBooleanDefined(&pcd, &kSpace, 0x20000022));
+  EXPECT_FALSE(PcdBooleanDefined(&pcd, &kSpace, 0x20000001));  // defined, but not a boolean
+  EXPECT_FALSE(PcdBooleanDefined(&pcd, &kOtherSpace, 0x20000022));
+  EXPECT_TRUE(PcdBooleanDefined(&pcd, nullptr, 7));
 }
 
 }  // namespace
