@@ -94,7 +94,8 @@ def qemu_command(args, disk, vars_copy, log, qmp_path, kvm):
         "-device", "qemu-xhci", "-device", "usb-kbd",
         "-qmp", f"unix:{qmp_path},server=on,wait=off",
         "-fw_cfg", f"name=opt/velk/scenario,string={args.scenario}",
-    ]
+    ] + [option for path in args.disk for option in ("-drive", f"format=raw,file={path}")] + \
+        [option for item in args.fw_cfg_file for option in ("-fw_cfg", f"name={item}")]
 
 
 def read_text(path):
@@ -154,23 +155,25 @@ def read_steps(path):
     return steps
 
 
-def settled_screendump(qmp, png, deadline, changed_from=None, interval=0.4):
+def settled_screendump(qmp, png, deadline, changed_from=None, settle=0.4, interval=0.4):
     """Captures the screen once it differs from changed_from (the capture before the keys;
-    None: any screen) and two captures in a row are equal: the firmware has drawn the keys'
-    result. Returns the capture's bytes."""
-    previous = None
+    None: any screen) and has stayed the same for `settle` seconds: the firmware has drawn
+    the keys' result. Returns the capture's bytes."""
+    previous, since = None, None
     while time.monotonic() < deadline:
         qmp.command("screendump", filename=png, format="png")
         with open(png, "rb") as f:
             current = f.read()
-        if current == previous and current != changed_from:
+        now = time.monotonic()
+        if current != previous:
+            previous, since = current, now
+        elif current != changed_from and now - since >= settle:
             return current
-        previous = current
         time.sleep(interval)
     raise RuntimeError(f"the screen never settled on a new picture for {png}")
 
 
-def play_steps(qmp, steps, work_dir, deadline):
+def play_steps(qmp, steps, work_dir, deadline, settle):
     """Presses each step's keys and captures the screen it settles on; returns the captures.
     Every step with a capture must change the screen."""
     captures, last = [], None
@@ -181,7 +184,7 @@ def play_steps(qmp, steps, work_dir, deadline):
         if name is None:
             continue
         png = os.path.join(work_dir, f"{name}.png")
-        last = settled_screendump(qmp, png, deadline, changed_from=last)
+        last = settled_screendump(qmp, png, deadline, changed_from=last, settle=settle)
         print(f"screen captured: {png}")
         captures.append((name, png))
     return captures
@@ -210,6 +213,15 @@ def main():
     parser.add_argument("--key-steps", help="a key-step file played once the application logs SESSION")
     parser.add_argument("--expect-dir", help="each capture of --key-steps must equal the PNG of its name here")
     parser.add_argument("--kvm", action="store_true", help="use KVM when /dev/kvm is usable")
+    parser.add_argument("--settle", type=float, default=0.4,
+                        help="seconds a --key-steps capture must stand still before it is taken")
+    parser.add_argument("--steps-delay", type=float, default=0,
+                        help="seconds between SESSION and the first --key-steps step")
+    parser.add_argument("--disk", action="append", default=[], help="a further raw disk image (read-write)")
+    parser.add_argument("--fw-cfg-file", action="append", default=[], metavar="NAME,file=PATH",
+                        help="a firmware-configuration file passed to the firmware")
+    parser.add_argument("--forbid-marker", action="append", default=[],
+                        help="fail when a harness line starts with this")
     args = parser.parse_args()
     references = {}
     for item in args.expect_screen:
@@ -219,7 +231,7 @@ def main():
             return 1
         references[name] = path
 
-    for path in [args.app, args.ovmf_code, args.ovmf_vars] + args.file + list(references.values()) + \
+    for path in [args.app, args.ovmf_code, args.ovmf_vars] + args.file + args.disk + list(references.values()) + \
             ([args.key_steps] if args.key_steps else []):
         if not os.path.isfile(path):
             print(f"missing input file: {path}")
@@ -240,6 +252,12 @@ def main():
     if os.path.exists(log):
         os.remove(log)
     make_disk(disk, args.app, args.file)
+    # The firmware may write to the further disks; each run gets its own copy.
+    copies = []
+    for i, path in enumerate(args.disk):
+        copies.append(os.path.join(args.work_dir, f"disk{i + 1}.img"))
+        shutil.copyfile(path, copies[-1])
+    args.disk = copies
     qemu_output = os.path.join(args.work_dir, "qemu.out")
 
     socket_dir = tempfile.mkdtemp(prefix="velk-qmp-")  # socket paths must be short
@@ -287,7 +305,8 @@ def main():
                 qmp.command("send-key", keys=[{"type": "qcode", "data": "ret"}])
             if not steps_played and "SESSION" in lines:
                 steps_played = True
-                for name, png in play_steps(qmp, steps, args.work_dir, deadline):
+                time.sleep(args.steps_delay)
+                for name, png in play_steps(qmp, steps, args.work_dir, deadline, args.settle):
                     if name in references:
                         diff = os.path.join(args.work_dir, f"{name}-diff.png")
                         problems += compare_screens(png, references.pop(name), diff)
@@ -324,6 +343,7 @@ def main():
     if not lines or lines[-1] != "PASS":
         problems.append("no PASS marker")
     problems += [f"check failed: {l}" for l in lines if l.startswith("FAIL ")]
+    problems += [f"forbidden line: {l}" for l in lines for m in args.forbid_marker if l.startswith(m)]
     problems += [f"no capture {name} to compare with {path}" for name, path in references.items()]
     for p in problems:
         print("FAIL", p)

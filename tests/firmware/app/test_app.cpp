@@ -17,6 +17,7 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"setup_screen", RunSetupScreenScenario},
     {"product_drivers_start", RunProductDriversScenario},
     {"setup_session", RunSetupSessionScenario},
+    {"recovery_run", RunRecoveryRunScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {
