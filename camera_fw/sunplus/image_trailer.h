@@ -5,8 +5,8 @@
 // image body. The body's digest covers its length rounded up to whole kilobytes, the extra
 // bytes taken as 0xFF (erased flash).
 #pragma once
-#include "camera_fw/rsa256.h"
-#include "camera_fw/sha256.h"
+#include "lib/rsa256.h"
+#include "lib/sha256.h"
 #include "lib/span.h"
 
 constexpr UINTN SUNPLUS_TRAILER_SIZE = 160;

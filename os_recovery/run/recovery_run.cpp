@@ -2,6 +2,7 @@
 
 #include "lib/ascii_string.h"
 #include "lib/globals.h"
+#include "lib/pcd_token.h"
 #include "lib/pool.h"
 #include "lib/string_convert.h"
 #include "os_recovery/disk/ram_disk.h"
@@ -36,6 +37,9 @@ BOOLEAN FlagOrUnknown(const RECOVERY_SOURCE_RULES& Rules, UINT32 Flag) {
 VOID DisableResetOnMemoryTypeChange() {
   PCD_PROTOCOL* pcd = nullptr;
   if (EFI_ERROR(gBS->LocateProtocol(&PCD_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID**>(&pcd)))) return;
+  // Another platform's default token space numbers its PCDs its own way: only a boolean of
+  // that number is this flag.
+  if (!PcdBooleanDefined(pcd, RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN)) return;
   pcd->SetBool(RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN, FALSE);
 }
 

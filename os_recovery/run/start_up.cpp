@@ -5,6 +5,7 @@
 #include "lib/driver_entry.h"
 #include "lib/events.h"
 #include "lib/globals.h"
+#include "lib/pcd_token.h"
 #include "lib/pool.h"
 #include "lib/status_code.h"
 #include "lib/variables.h"
@@ -91,6 +92,8 @@ BOOLEAN BootOrderWantsFastBootReset() {
 VOID MirrorEnabledPcd(UINT8 Enabled) {
   EFI_PCD_PROTOCOL* pcd = nullptr;
   if (EFI_ERROR(gBS->LocateProtocol(&EFI_PCD_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID**>(&pcd)))) return;
+  // A platform whose database lacks the flag has nothing to mirror it to.
+  if (!PcdBooleanDefined(pcd, &RECOVERY_PCD_TOKEN_SPACE_GUID, RECOVERY_ENABLED_PCD_TOKEN)) return;
   pcd->SetBool(&RECOVERY_PCD_TOKEN_SPACE_GUID, RECOVERY_ENABLED_PCD_TOKEN, Enabled != 0);
 }
 

@@ -22,3 +22,9 @@ void RunRecoveryDiskScenario(CheckList& Check);
 void RunSetupScreenScenario(CheckList& Check);
 // Loads SetupFormsDxe, CameraFwDxe and OsRecoveryDxe and finds what each publishes.
 void RunProductDriversScenario(CheckList& Check);
+// Runs a whole setup session (keys and captures by the runner), resets, and reads the saved
+// setting back in the next boot.
+void RunSetupSessionScenario(CheckList& Check);
+// Asks OsRecoveryDxe for a recovery from the "RK_AED" volume: the agent it boots ends the run,
+// or, after a failure and its reset, the next boot checks that the failure was recorded.
+void RunRecoveryRunScenario(CheckList& Check);

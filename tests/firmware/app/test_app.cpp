@@ -2,7 +2,7 @@
 // fw_cfg, runs that scenario, reports on the debug console and exits QEMU with the result.
 #include "lib/ascii_string.h"
 #include "lib/globals.h"
-#include "tests/firmware/app/fw_cfg.h"
+#include "lib/fw_cfg.h"
 #include "tests/firmware/app/scenarios.h"
 #include "uefi/protocol/loaded_image.h"
 
@@ -16,6 +16,8 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"recovery_disk", RunRecoveryDiskScenario},
     {"setup_screen", RunSetupScreenScenario},
     {"product_drivers_start", RunProductDriversScenario},
+    {"setup_session", RunSetupSessionScenario},
+    {"recovery_run", RunRecoveryRunScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {

@@ -40,6 +40,9 @@ RecoveryBoot::RecoveryBoot(const RecoveryBootOptions& options)
   components.audioAlert = false;
   components.fastBootPath = options.fastBootQuery;
   components.fastBootCmos = options.fastBootCmos;
+  // The platform's two flags the driver writes; it leaves a PCD the database lacks alone.
+  components.pcdBooleans = {{RECOVERY_PCD_TOKEN_SPACE_GUID, RECOVERY_ENABLED_PCD_TOKEN, false},
+                            {std::nullopt, RESET_ON_MEMORY_TYPE_CHANGE_PCD_TOKEN, true}};
   host::InstallSetupUiComponents(*platform, components);
   host::InstallSmm(*platform, options.smm);
 

@@ -1,4 +1,4 @@
-#include "camera_fw/sha256.h"
+#include "lib/sha256.h"
 
 #include "lib/cxx.h"
 #include "lib/mem.h"

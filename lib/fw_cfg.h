@@ -1,5 +1,6 @@
 // Named files of QEMU's firmware configuration device (selector port 0x510, data port
-// 0x511): how the runner tells the test application which scenario to run.
+// 0x511): how a virtual machine's host hands the firmware named settings (a test run its
+// scenario, the platform kit its recovery configuration).
 #pragma once
 #include "uefi/uefi.h"
 

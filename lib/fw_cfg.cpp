@@ -1,4 +1,4 @@
-#include "tests/firmware/app/fw_cfg.h"
+#include "lib/fw_cfg.h"
 
 #include "lib/ascii_string.h"
 #include "lib/cpu_io.h"
