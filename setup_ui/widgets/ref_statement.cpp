@@ -100,9 +100,8 @@ EFI_STATUS RenderRef(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
   if (mTextMode) {
     if (Statement->TextLine != nullptr) return EFI_SUCCESS;
     EFI_STATUS status = UiSetTextLinePrompt(Statement, u"[");
-    UiWriteTextLine(Statement, 1, ref->Prompt.Text);
-    const UINTN length = ref->Prompt.Text != nullptr ? StrLen(ref->Prompt.Text) : 0;
-    UiWriteTextLine(Statement, static_cast<UINT32>(length + 1), u"]");
+    const UINT32 end = UiWriteTextLine(Statement, 1, ref->Prompt.Text);
+    UiWriteTextLine(Statement, end, u"]");
     return status;
   }
   UI_BITMAP* image = UiStateImage(Statement, State);

@@ -1,5 +1,6 @@
 #include "platform/host/console/text_screen.h"
 
+#include "lib/text_columns.h"
 #include "platform/host/core/device_path_util.h"
 
 namespace host {
@@ -41,9 +42,26 @@ bool TextScreen::Write(std::u16string_view text) {
   return allShown;
 }
 
+void TextScreen::Unpair(int column) {
+  Cell& cell = cells_[row_ * kColumns + column];
+  if (cell.wideTail && column > 0) {
+    cells_[row_ * kColumns + column - 1] = Cell{u' ', cell.attribute};
+  } else if (column + 1 < kColumns && cells_[row_ * kColumns + column + 1].wideTail) {
+    cells_[row_ * kColumns + column + 1] = Cell{u' ', cell.attribute};
+  }
+}
+
 void TextScreen::Put(char16_t ch) {
+  const int width = static_cast<int>(TextCharColumns(ch));
+  if (column_ + width > kColumns) {
+    Put(u' ');  // the last column stays blank; the wide glyph starts the next row
+  }
+  Unpair(column_);
+  if (width == 2) Unpair(column_ + 1);
   cells_[row_ * kColumns + column_] = Cell{ch, attribute_};
-  if (++column_ == kColumns) {
+  if (width == 2) cells_[row_ * kColumns + column_ + 1] = Cell{u' ', attribute_, true};
+  column_ += width;
+  if (column_ == kColumns) {
     column_ = 0;
     LineFeed();
   }
@@ -85,7 +103,8 @@ std::vector<std::string> TextScreen::Lines() const {
   std::vector<std::string> lines;
   for (int row = 0; row < kRows; ++row) {
     std::u16string text;
-    for (int column = 0; column < kColumns; ++column) text.push_back(At(column, row).ch);
+    for (int column = 0; column < kColumns; ++column)
+      if (!At(column, row).wideTail) text.push_back(At(column, row).ch);
     text.erase(text.find_last_not_of(u' ') + 1);
     lines.push_back(ToUtf8(text));
   }

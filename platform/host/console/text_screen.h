@@ -1,6 +1,8 @@
 // The 80 x 25 character buffer behind the text console: cells with attributes, a cursor,
 // and the UEFI rules for writing strings (CR, LF, backspace, wrap at the last column,
-// scroll at the last row).
+// scroll at the last row). A wide glyph takes two cells, as on a real console: its
+// character in the first and a tail cell after it; one that would start on the last
+// column goes to the next row instead.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +23,7 @@ class TextScreen {
   struct Cell {
     char16_t ch = u' ';
     UINT8 attribute = kDefaultAttribute;
+    bool wideTail = false;  // the second cell of the wide glyph to its left
     bool operator==(const Cell&) const = default;
   };
 
@@ -46,13 +49,14 @@ class TextScreen {
   bool CursorVisible() const { return cursorVisible_; }
   const Cell& At(int column, int row) const { return cells_[row * kColumns + column]; }
 
-  // The screen as 25 UTF-8 lines without trailing blanks.
+  // The screen as 25 UTF-8 lines without trailing blanks (a wide glyph once).
   std::vector<std::string> Lines() const;
   // Bumped by every change; lets a view redraw only when something happened.
   UINT64 Generation() const { return generation_; }
 
  private:
   void Put(char16_t ch);
+  void Unpair(int column);  // blanks the other half of a wide glyph about to be overwritten
   void LineFeed();
   void ScrollUp();
 
