@@ -51,6 +51,7 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   // A run ends as soon as the firmware waits for input that the script can no longer give.
   options.idleWaitLimit = 0;
   options.rtcStart = setup.description.startTime;
+  options.rtcFrozen = setup.frozenTime;
   platform_ = std::make_unique<host::Platform>(options);
   consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});
   host::InstallHiiServices(*platform_);

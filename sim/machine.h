@@ -39,6 +39,7 @@ struct MachineSetup {
   bool requestTextUi = false;           // the setup UI renders on the text console
   bool terminalKeyboard = false;        // the keyboard of this terminal is the input
   bool wallClock = false;
+  bool frozenTime = false;              // the real-time clock stands still (screens compared step by step)
   std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
   bool window = false;                  // show the graphics output in a window
   bool enterSetup = false;              // run a setup session before ready-to-boot
@@ -66,6 +67,7 @@ class Machine {
   host::Consoles& Consoles() { return *consoles_; }
   host::StorageStack& Storage() { return *storage_; }
   host::Graphics& Graphics() { return *graphics_; }
+  host::ScriptedInput& Input() { return *input_; }
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }

@@ -73,6 +73,11 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.window = true;
     } else if (arg == "--lang") {
       o.language = value();
+      o.languages.push_back(*o.language);
+    } else if (arg == "--out") {
+      o.outDir = value();
+    } else if (arg == "--check") {
+      o.check = true;
     } else if (arg == "--trace") {
       o.traceFile = value();
     } else if (arg == "--drivers") {
@@ -100,8 +105,11 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (o.command.empty()) throw UsageError("no command given (boot, vars or hii; velk-sim --help explains them)");
-  if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
-    throw UsageError("unknown command '" + o.command + "' (boot, vars or hii)");
+  if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "gallery" &&
+      o.command != "help")
+    throw UsageError("unknown command '" + o.command + "' (boot, vars, hii or gallery)");
+  if ((!o.outDir.empty() || o.check) && o.command != "gallery") throw UsageError("--out and --check belong to gallery");
+  if (o.command == "gallery" && o.outDir.empty() && !o.check) throw UsageError("gallery needs --out DIR or --check");
   if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
   if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
   if (!o.cameraUpdates.empty() && o.command != "boot") throw UsageError("--camera-update belongs to boot");
@@ -132,6 +140,15 @@ Commands
   vars delete NAME      Delete a variable.
                         vars commands take --guid GUID (default: the UEFI global variable GUID
                         8BE4DF61-93CA-11D2-AA0D-00E098032B8C).
+  gallery               Visit every form of every setup form set, in graphics and on the text
+                        console, in each language of --lang (all 15 without it): links
+                        followed, and the drop-downs, editors and dialogs each form opens.
+                        --out DIR writes one PNG (graphics) or .txt (text console) per view
+                        and DIR/index.html showing them by form and language. --check runs
+                        the machine checks (nothing drawn outside the content frame, no
+                        missing glyph, no text row over 80 columns, no untranslated string
+                        off the allow-list) and fails (status 1) naming form, language and
+                        string.
   hii list              Boot (up to ready-to-boot, no boot manager), then list the HII package
                         lists: handle, GUID, package types and string languages.
   hii strings GUID      Boot likewise, then print the strings of the package lists with that

@@ -32,6 +32,7 @@ struct SimOptions {
   bool textMode = false;
   bool window = false;
   std::optional<std::string> language;
+  std::vector<std::string> languages;  // every --lang given, in order (gallery)
   std::filesystem::path traceFile;
   std::filesystem::path driversDir;
   unsigned reboots = 0;
@@ -44,6 +45,10 @@ struct SimOptions {
   std::optional<UINT32> attributes;
   std::optional<std::string> value;        // vars set: the value as given
   ValueFormat valueFormat = ValueFormat::Hex;  // vars set: how `value` is written; vars get: how it is shown
+
+  // gallery.
+  std::filesystem::path outDir;  // where the pictures, text screens and index page go
+  bool check = false;            // run the machine checks; failures end with status 1
 
   // hii strings.
   std::optional<UINT16> stringId;

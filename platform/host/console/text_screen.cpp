@@ -18,13 +18,16 @@ bool TextScreen::CanShow(std::u16string_view text) {
 
 bool TextScreen::Write(std::u16string_view text) {
   bool allShown = true;
+  overflowed_ = false;
   for (char16_t ch : text) {
     switch (ch) {
       case CHAR_CARRIAGE_RETURN:
         column_ = 0;
+        wrapped_ = false;
         break;
       case CHAR_LINEFEED:
         LineFeed();
+        wrapped_ = false;
         break;
       case CHAR_BACKSPACE:
         if (column_ > 0) --column_;
@@ -38,6 +41,7 @@ bool TextScreen::Write(std::u16string_view text) {
         Put(ch);
     }
   }
+  if (overflowed_) overflows_.push_back(ToUtf8(std::u16string(text)));
   ++generation_;
   return allShown;
 }
@@ -52,6 +56,8 @@ void TextScreen::Unpair(int column) {
 }
 
 void TextScreen::Put(char16_t ch) {
+  if (wrapped_) overflowed_ = true;
+  wrapped_ = false;
   const int width = static_cast<int>(TextCharColumns(ch));
   if (column_ + width > kColumns) {
     Put(u' ');  // the last column stays blank; the wide glyph starts the next row
@@ -64,6 +70,7 @@ void TextScreen::Put(char16_t ch) {
   if (column_ == kColumns) {
     column_ = 0;
     LineFeed();
+    wrapped_ = true;
   }
 }
 
@@ -82,6 +89,7 @@ void TextScreen::ScrollUp() {
 void TextScreen::Clear() {
   cells_.fill(Cell{u' ', attribute_});
   column_ = row_ = 0;
+  wrapped_ = false;
   ++generation_;
 }
 
@@ -95,6 +103,7 @@ bool TextScreen::SetCursor(int column, int row) {
   if (column < 0 || column >= kColumns || row < 0 || row >= kRows) return false;
   column_ = column;
   row_ = row;
+  wrapped_ = false;
   ++generation_;
   return true;
 }

@@ -51,6 +51,10 @@ class TextScreen {
 
   // The screen as 25 UTF-8 lines without trailing blanks (a wide glyph once).
   std::vector<std::string> Lines() const;
+  // Strings that ran past the last column of their row (a row wider than the screen)
+  // since the last ClearOverflows, as UTF-8.
+  const std::vector<std::string>& Overflows() const { return overflows_; }
+  void ClearOverflows() { overflows_.clear(); }
   // Bumped by every change; lets a view redraw only when something happened.
   UINT64 Generation() const { return generation_; }
 
@@ -66,6 +70,9 @@ class TextScreen {
   int row_ = 0;
   bool cursorVisible_ = true;
   UINT64 generation_ = 0;
+  bool wrapped_ = false;  // the last character filled its row's last column
+  bool overflowed_ = false;  // the string being written ran past it
+  std::vector<std::string> overflows_;
 };
 
 }  // namespace host
