@@ -138,6 +138,8 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
+    if (boot == 1) setup.recordFile = o.recordFile;
+    else setup.recordFile.clear();
     if (boot > 1) setup.cameraUpdates.clear();
     else setup.cameraUpdates = o.cameraUpdates;
     // While the screen is shown live, the boot's messages wait until it is gone.

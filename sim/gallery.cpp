@@ -134,6 +134,7 @@ class Session {
   // Boots again with Steps as the history and replays it.
   const Screen& Restart(std::vector<std::vector<host::InputEvent>> steps) {
     std::unique_lock lock(mutex_);
+    if (steps.size() > steps_.size() || !std::equal(steps.begin(), steps.end(), steps_.begin(), SameStep)) ++lineage_;
     steps_ = std::move(steps);
     restartAsked_ = true;
     pending_.clear();
@@ -145,6 +146,12 @@ class Session {
     return current_;
   }
   size_t Steps() const { return steps_.size(); }
+  // Where the walk is in the input history; a restart with another history starts a new lineage.
+  struct Mark {
+    size_t lineage, steps;
+  };
+  Mark Here() const { return {lineage_, steps_.size()}; }
+  size_t Lineage() const { return lineage_; }
   const std::vector<std::vector<host::InputEvent>>& History() const { return steps_; }
   const Screen& Current() const { return current_; }
   bool Graphics() const { return graphics_; }
@@ -152,6 +159,13 @@ class Session {
   size_t Restarts() const { return restarts_; }
 
  private:
+  static bool SameStep(const std::vector<host::InputEvent>& a, const std::vector<host::InputEvent>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const host::InputEvent& x, const host::InputEvent& y) {
+      return x.kind == y.kind && x.due == y.due && x.key.ScanCode == y.key.ScanCode &&
+             x.key.UnicodeChar == y.key.UnicodeChar && x.x == y.x && x.y == y.y && x.pressed == y.pressed;
+    });
+  }
+
   void WaitForTurn() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return explorerTurn_; });
@@ -203,6 +217,7 @@ class Session {
   std::vector<host::InputEvent> pending_;
   Screen current_;
   size_t restarts_ = 0;
+  size_t lineage_ = 0;
 };
 
 // What Enter on a stop of a form did, learnt on the text console.
@@ -412,7 +427,7 @@ class Gallery {
     std::set<size_t> seen{cur.hash};
     std::set<std::string> pages{FormRows(cur)};
     for (int guard = 0; guard < 400; ++guard) {
-      const size_t mark = s.Steps();
+      const Session::Mark mark = s.Here();
       const std::string focused = FocusedLine(cur);
       const Screen& entered = s.Press("Enter");
       if (entered.ended) {
@@ -461,18 +476,21 @@ class Gallery {
 
   // Leaves what a stop opened with Keys; when that did not lead back to the form as it was,
   // boots again and goes there by the shortest keys (Here), or else by all keys given so far.
-  void Back(Session& s, const std::string& keys, size_t mark, const Screen& form, const std::string& here,
+  void Back(Session& s, const std::string& keys, Session::Mark mark, const Screen& form, const std::string& here,
             const std::string& label) {
     const Screen& back = s.Press(keys);
     if (back.hash == form.hash) return;
     Restore(s, mark, form, here, label);
   }
 
-  void Restore(Session& s, size_t mark, const Screen& form, const std::string& here, const std::string& label) {
-    std::vector<std::vector<host::InputEvent>> history(s.History().begin(), s.History().begin() + mark);
+  void Restore(Session& s, Session::Mark mark, const Screen& form, const std::string& here, const std::string& label) {
+    const bool sameLineage = mark.lineage == s.Lineage() && mark.steps <= s.Steps();
+    std::vector<std::vector<host::InputEvent>> history;
+    if (sameLineage) history.assign(s.History().begin(), s.History().begin() + mark.steps);
     std::vector<std::vector<host::InputEvent>> shortest;
     if (!here.empty()) shortest.push_back(host::ParseInputScript(here));
     if (s.Restart(std::move(shortest)).hash == form.hash) return;
+    if (!sameLineage) throw GalleryError(language_ + ": the keys to " + label + " no longer lead there");
     Expect(s.Restart(std::move(history)), form, label);
   }
 
@@ -502,7 +520,7 @@ class Gallery {
     std::set<size_t> seen{cur.hash};
     size_t next = 0;
     for (int guard = 0; guard < 400 && next < stops.size(); ++guard) {
-      const size_t mark = s.Steps();
+      const Session::Mark mark = s.Here();
       const Stop& stop = stops[next];
       const Screen& entered = s.Press("Enter");
       const std::string childId = id + "." + std::to_string(next);
@@ -642,15 +660,26 @@ class Gallery {
           }
         auto en = english.find(id);
         if (en == english.end() || en->second != text || !HasWords(text)) continue;
-        if (allowed_.count(host::ToUtf8(text))) continue;
+        const std::string utf8 = host::ToUtf8(text);
+        if (allowed_.count(utf8) || allowed_.count("[" + language_ + "] " + utf8)) continue;
         untranslated_.push_back({id, host::ToUtf8(text)});
       }
     }
   }
 
+  // A text with a word in it: numbers and units of measure alone are the same everywhere.
   static bool HasWords(const std::u16string& text) {
-    for (char16_t ch : text)
-      if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')) return true;
+    static const std::set<std::u16string> kUnits = {u"KB", u"MB", u"GB", u"TB", u"MHz", u"GHz", u"ms"};
+    std::u16string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const char16_t ch = i < text.size() ? text[i] : u' ';
+      if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z')) {
+        word += ch;
+        continue;
+      }
+      if (!word.empty() && !kUnits.count(word)) return true;
+      word.clear();
+    }
     return false;
   }
 

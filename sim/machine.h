@@ -11,6 +11,7 @@
 
 #include "platform/host/console/consoles.h"
 #include "platform/host/graphics/graphics.h"
+#include "platform/host/input/input_recorder.h"
 #include "platform/host/input/scripted_input.h"
 #include "platform/host/input/terminal_keyboard.h"
 #include "platform/host/platform.h"
@@ -42,6 +43,7 @@ struct MachineSetup {
   bool frozenTime = false;              // the real-time clock stands still (screens compared step by step)
   std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
   bool window = false;                  // show the graphics output in a window
+  std::filesystem::path recordFile;     // write the input of the boot here as a script; empty: none
   bool enterSetup = false;              // run a setup session before ready-to-boot
   std::vector<CameraUpdateRequest> cameraUpdates;  // delivered after the device scan
 };
@@ -89,6 +91,7 @@ class Machine {
   std::unique_ptr<host::StorageStack> storage_;
   std::unique_ptr<DriverComponents> driverComponents_;
   std::unique_ptr<host::PointerDevices> pointers_;
+  std::unique_ptr<host::InputRecorder> recorder_;
   std::unique_ptr<host::Graphics> graphics_;
   std::unique_ptr<host::ScriptedInput> input_;
   std::unique_ptr<host::TerminalKeyboard> keyboard_;

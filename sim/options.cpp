@@ -71,6 +71,8 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.textMode = true;
     } else if (arg == "--window") {
       o.window = true;
+    } else if (arg == "--record") {
+      o.recordFile = value();
     } else if (arg == "--lang") {
       o.language = value();
       o.languages.push_back(*o.language);
@@ -112,6 +114,7 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (o.command == "gallery" && o.outDir.empty() && !o.check) throw UsageError("gallery needs --out DIR or --check");
   if (!o.saveRamDiskFile.empty() && o.command != "boot") throw UsageError("--save-ramdisk belongs to boot");
   if (o.enterSetup && o.command != "boot") throw UsageError("--setup belongs to boot");
+  if (!o.recordFile.empty() && o.command != "boot") throw UsageError("--record belongs to boot");
   if (!o.cameraUpdates.empty() && o.command != "boot") throw UsageError("--camera-update belongs to boot");
   return o;
 }
@@ -172,6 +175,9 @@ Options
                         platform installs the text-console request), shown live in this
                         terminal with ANSI colours; without --keys the terminal's keyboard
                         is the input and the run follows the wall clock.
+  --record FILE         boot: write what the user did in the first boot (keys, text, pointer
+                        moves, buttons and touches, each with the wait before it) to FILE as
+                        an input script; --keys @FILE replays the session on virtual time.
   --lang CODE           Platform language (the PlatformLang variable) for the boot, e.g. de-DE;
                         also the language of hii strings.
   --trace FILE          Write the platform trace (protocols, events, images, variables, resets)

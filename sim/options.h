@@ -31,6 +31,7 @@ struct SimOptions {
   std::filesystem::path framesDir;
   bool textMode = false;
   bool window = false;
+  std::filesystem::path recordFile;  // boot: the first boot's input, written as a script
   std::optional<std::string> language;
   std::vector<std::string> languages;  // every --lang given, in order (gallery)
   std::filesystem::path traceFile;
