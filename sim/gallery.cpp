@@ -44,6 +44,7 @@ struct Screen {
   Pixels pixels;                   // graphics output
   UINT32 width = 0, height = 0;
   std::vector<std::string> overflows;  // strings written past the end of their row
+  std::string cursor;                  // where the console's cursor shows, when it does (an editor)
   size_t hash = 0;
   bool ended = false;  // the boot ended (a reset) instead of waiting for input
 };
@@ -51,6 +52,7 @@ struct Screen {
 size_t HashScreen(const Screen& s) {
   std::string bytes;
   for (const std::string& line : s.lines) bytes += line + '\n';
+  bytes += s.cursor;
   bytes.append(reinterpret_cast<const char*>(s.pixels.data()), s.pixels.size() * sizeof(s.pixels[0]));
   return std::hash<std::string>{}(bytes);
 }
@@ -192,6 +194,9 @@ class Session {
     s.lines = consoles.ScreenLines();
     s.overflows = consoles.Screen().Overflows();
     const_cast<host::TextScreen&>(consoles.Screen()).ClearOverflows();
+    const host::TextScreen& text = consoles.Screen();
+    if (text.CursorVisible())
+      s.cursor = "cursor " + std::to_string(text.CursorColumn()) + " " + std::to_string(text.CursorRow());
     if (graphics_) {
       s.pixels = machine_->Graphics().Output().Pixels();
       const host::Resolution size = machine_->Graphics().Output().Current();
@@ -258,15 +263,30 @@ std::string Trim(std::string text) {
   return text;
 }
 
-// The focused line of a text form ("" when none).
+std::string FormRowsOf(const Screen& s);
+
+// The focused line of a text form ("" when none), its runs of blanks made one.
 std::string FocusedLine(const Screen& s) {
-  for (size_t row = 2; row < 22 && row < s.lines.size(); ++row)
-    if (s.lines[row].starts_with(">")) return Trim(s.lines[row].substr(1));
+  for (size_t row = 2; row < 22 && row < s.lines.size(); ++row) {
+    if (!s.lines[row].starts_with(">")) continue;
+    std::string line;
+    for (char c : Trim(s.lines[row].substr(1)))
+      if (c != ' ' || line.empty() || line.back() != ' ') line += c;
+    return line;
+  }
   return "";
 }
 
+// Which page of the form and which line has the focus: the same when the focus comes round.
+std::string FocusKey(const Screen& s) {
+  std::string key;
+  for (size_t row = 2; row < 22 && row < s.lines.size(); ++row)
+    if (s.lines[row].starts_with(">")) key = std::to_string(row);
+  return key + "\n" + FormRowsOf(s);
+}
+
 // The form rows without the focus marker: equal for two focus positions of one form page.
-std::string FormRows(const Screen& s) {
+std::string FormRowsOf(const Screen& s) {
   std::string rows = s.lines.size() > 0 ? s.lines[0] : "";
   for (size_t row = 2; row < 22 && row < s.lines.size(); ++row)
     rows += "\n" + (s.lines[row].empty() ? std::string() : s.lines[row].substr(1));
@@ -361,19 +381,15 @@ class Gallery {
     size_t lefts = 0;
     {
       Session text(SetupFor(language, false), false);
-      const auto t0 = std::chrono::steady_clock::now();
       text.Run([&](Session& s) { WalkText(s, plan, lefts); });
       restarts_ += text.Restarts();
-      if (getenv("GALLERY_TIMES")) err_ << "text " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s, " << text.Steps() << " steps, " << text.Restarts() << " restarts\n";
       FlushUntranslated();
       shownText_.clear();
     }
     {
       Session graphics(SetupFor(language, true), true);
-      const auto t0 = std::chrono::steady_clock::now();
       graphics.Run([&](Session& s) { WalkGraphics(s, plan, lefts); });
       restarts_ += graphics.Restarts();
-      if (getenv("GALLERY_TIMES")) err_ << "graphics " << std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() << " s, " << graphics.Steps() << " steps, " << graphics.Restarts() << " restarts\n";
     }
   }
 
@@ -422,10 +438,10 @@ class Gallery {
                     const std::string& prefix) {
     size_t downs = 0;
     Screen cur = s.Current();
-    knownForms_.insert(FormRows(cur));
+    knownForms_.insert(FormRowsOf(cur));
     RecordView(s, cur, id, label);
-    std::set<size_t> seen{cur.hash};
-    std::set<std::string> pages{FormRows(cur)};
+    std::set<std::string> seen{FocusKey(cur)};
+    std::set<std::string> pages{FormRowsOf(cur)};
     for (int guard = 0; guard < 400; ++guard) {
       const Session::Mark mark = s.Here();
       const std::string focused = FocusedLine(cur);
@@ -441,7 +457,7 @@ class Gallery {
         stop.kind = ClassifyText(cur, entered);
         switch (stop.kind) {
           case Stop::Kind::Form:
-            if (knownForms_.count(FormRows(entered))) {
+            if (knownForms_.count(FormRowsOf(entered))) {
               stop.kind = Stop::Kind::KnownForm;
             } else {
               WalkTextForm(s, stop.children, childId, childLabel, prefix + Repeat("Down", downs) + "Enter ");
@@ -459,19 +475,33 @@ class Gallery {
         stops.push_back(std::move(stop));
       }
       const Screen next = s.Press("Down");
-      if (next.hash == cur.hash || !seen.insert(next.hash).second || !IsTextForm(next)) break;
+      if (next.hash == cur.hash || !IsTextForm(next) || !seen.insert(FocusKey(next)).second) break;
       cur = next;
       ++downs;
       // A page of the form not seen yet (it scrolled): a view of its own.
-      if (pages.insert(FormRows(cur)).second) RecordView(s, cur, id + "~" + std::to_string(pages.size() - 1), label);
+      if (pages.insert(FormRowsOf(cur)).second) RecordView(s, cur, id + "~" + std::to_string(pages.size() - 1), label);
     }
   }
 
   static Stop::Kind ClassifyText(const Screen& before, const Screen& after) {
     if (!IsTextForm(after) || after.lines[0] != before.lines[0]) return Stop::Kind::Dialog;
     int changed = 0;
-    for (size_t row = 2; row < 22; ++row) changed += before.lines[row] != after.lines[row] ? 1 : 0;
-    return changed <= 1 ? Stop::Kind::Toggle : Stop::Kind::Form;
+    size_t changedRow = 0;
+    for (size_t row = 2; row < 22; ++row)
+      if (before.lines[row] != after.lines[row]) ++changed, changedRow = row;
+    if (changed > 1) return Stop::Kind::Form;
+    // One line changed: a check box that flipped, or an editor opened in its line.
+    if (changed == 1) {
+      std::string flipped = after.lines[changedRow];
+      for (const auto& [from, to] : {std::pair{"[X]", "[ ]"}, std::pair{"[ ]", "[X]"}}) {
+        const size_t at = flipped.find(from);
+        if (at == std::string::npos) continue;
+        std::string back = flipped;
+        back.replace(at, 3, to);
+        if (back == before.lines[changedRow]) return Stop::Kind::Toggle;
+      }
+    }
+    return Stop::Kind::Dialog;
   }
 
   // Leaves what a stop opened with Keys; when that did not lead back to the form as it was,
