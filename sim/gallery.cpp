@@ -193,7 +193,7 @@ class Session {
     host::Consoles& consoles = machine_->Consoles();
     s.lines = consoles.ScreenLines();
     s.overflows = consoles.Screen().Overflows();
-    const_cast<host::TextScreen&>(consoles.Screen()).ClearOverflows();
+    consoles.ClearScreenOverflows();
     const host::TextScreen& text = consoles.Screen();
     if (text.CursorVisible())
       s.cursor = "cursor " + std::to_string(text.CursorColumn()) + " " + std::to_string(text.CursorRow());
