@@ -56,25 +56,6 @@ std::vector<std::filesystem::path> FindDriverImages(const SimOptions& o, std::os
   return images;
 }
 
-MachineSetup BaseSetup(const SimOptions& o, const std::filesystem::path& stateDir, std::ostream& err) {
-  MachineSetup setup;
-  setup.stateDir = stateDir;
-  setup.driverImages = FindDriverImages(o, err);
-  setup.description = LoadPlatformDescription(o.configFile);
-  setup.description.cameras.flashDir = stateDir / "cameras";
-  if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
-  setup.language = o.language;
-  setup.terminal = o.textMode ? &std::cout : nullptr;
-  setup.requestTextUi = o.textMode;
-  setup.terminalKeyboard = o.textMode && !o.keyScript && host::TerminalKeyboard::IsTerminal(STDIN_FILENO);
-  // A run a person drives follows real time; a scripted one stays on virtual time, so that its
-  // waits mean the same however fast the machine is.
-  setup.wallClock = (o.textMode && !o.keyScript) || o.window;
-  setup.framesDir = o.framesDir;
-  setup.window = o.window;
-  return setup;
-}
-
 std::filesystem::path TraceFileOfBoot(const std::filesystem::path& file, unsigned boot) {
   if (file.empty() || boot == 1) return file;
   return file.string() + "." + std::to_string(boot);
@@ -129,15 +110,36 @@ const char* const kInputExhaustedMessage = "velk-sim: the input script ran out w
 
 }  // namespace
 
+MachineSetup BaseMachineSetup(const SimOptions& o, const std::filesystem::path& stateDir, std::ostream& err) {
+  MachineSetup setup;
+  setup.stateDir = stateDir;
+  setup.driverImages = FindDriverImages(o, err);
+  setup.description = LoadPlatformDescription(o.configFile);
+  setup.description.cameras.flashDir = stateDir / "cameras";
+  if (o.keyScript) setup.script = host::ParseInputScript(*o.keyScript);
+  setup.language = o.language;
+  setup.terminal = o.textMode ? &std::cout : nullptr;
+  setup.requestTextUi = o.textMode;
+  setup.terminalKeyboard = o.textMode && !o.keyScript && host::TerminalKeyboard::IsTerminal(STDIN_FILENO);
+  // A run a person drives follows real time; a scripted one stays on virtual time, so that its
+  // waits mean the same however fast the machine is.
+  setup.wallClock = (o.textMode && !o.keyScript) || o.window;
+  setup.framesDir = o.framesDir;
+  setup.window = o.window;
+  return setup;
+}
+
 int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.arguments.empty()) throw UsageError("boot: unexpected '" + o.arguments[0] + "'");
   StateDirectory state(o.stateDir);
-  MachineSetup setup = BaseSetup(o, state.path(), err);
+  MachineSetup setup = BaseMachineSetup(o, state.path(), err);
   EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   bool camerasUpdatedInRun = true;
   for (unsigned boot = 1;; ++boot) {
     setup.traceFile = TraceFileOfBoot(o.traceFile, boot);
     setup.enterSetup = o.enterSetup && boot == 1;
+    if (boot == 1) setup.recordFile = o.recordFile;
+    else setup.recordFile.clear();
     if (boot > 1) setup.cameraUpdates.clear();
     else setup.cameraUpdates = o.cameraUpdates;
     // While the screen is shown live, the boot's messages wait until it is gone.
@@ -182,7 +184,7 @@ int RunBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
 
 int RunHiiBootCommand(const SimOptions& o, std::ostream& out, std::ostream& err) {
   StateDirectory state(o.stateDir);
-  MachineSetup setup = BaseSetup(o, state.path(), err);
+  MachineSetup setup = BaseMachineSetup(o, state.path(), err);
   EmbeddedDeviceWorkingCopy embedded(setup.description.embeddedDevice ? &*setup.description.embeddedDevice : nullptr);
   setup.traceFile = o.traceFile;
   Machine machine(setup, err);

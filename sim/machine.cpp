@@ -51,6 +51,7 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   // A run ends as soon as the firmware waits for input that the script can no longer give.
   options.idleWaitLimit = 0;
   options.rtcStart = setup.description.startTime;
+  options.rtcFrozen = setup.frozenTime;
   platform_ = std::make_unique<host::Platform>(options);
   consoles_ = host::InstallConsoles(*platform_, host::ConsoleOptions{setup.terminal, setup.requestTextUi});
   host::InstallHiiServices(*platform_);
@@ -62,15 +63,23 @@ Machine::Machine(const MachineSetup& setup, std::ostream& log) : setup_(setup), 
   AttachVolumes();
   SetUpLanguages(setup.language);
   pointers_ = host::InstallPointerDevices(*platform_);
+  const UINT64 inputStart = platform_->Now();
+  host::PointerSink* pointer = pointers_.get();
+  if (!setup.recordFile.empty()) {
+    recorder_ = std::make_unique<host::InputRecorder>(setup.recordFile, *platform_, inputStart, pointers_.get());
+    pointer = recorder_.get();
+    host::InputRecorder* recorder = recorder_.get();
+    consoles_->Keys().onPushed = [recorder](const EFI_KEY_DATA& key) { recorder->Key(key); };
+  }
   host::GraphicsOptions graphics;
   graphics.startMode = {setup.description.graphicsWidth, setup.description.graphicsHeight};
   graphics.framesDir = setup.framesDir;
   graphics.window = setup.window;
   graphics.windowKeys = &consoles_->Keys();
-  graphics.windowPointer = pointers_.get();
+  graphics.windowPointer = pointer;
   graphics_ = host::InstallGraphics(*platform_, graphics);
-  input_ = std::make_unique<host::ScriptedInput>(setup.script, platform_->Now(), consoles_->Keys());
-  input_->SetPointerSink(pointers_.get());
+  input_ = std::make_unique<host::ScriptedInput>(setup.script, inputStart, consoles_->Keys());
+  input_->SetPointerSink(pointer);
   host::Trace* trace = &platform_->TraceLog();
   input_->onDelivered = [trace](const host::InputEvent& e) { trace->Line("input", host::DescribeInputEvent(e)); };
   if (setup.terminalKeyboard) {
@@ -87,6 +96,7 @@ Machine::~Machine() {
   // The devices leave the tables before the platform goes.
   graphics_.reset();
   input_->SetPointerSink(nullptr);
+  consoles_->Keys().onPushed = nullptr;
   pointers_.reset();
   storage_.reset();
   consoles_.reset();

@@ -11,6 +11,7 @@
 
 #include "platform/host/console/consoles.h"
 #include "platform/host/graphics/graphics.h"
+#include "platform/host/input/input_recorder.h"
 #include "platform/host/input/scripted_input.h"
 #include "platform/host/input/terminal_keyboard.h"
 #include "platform/host/platform.h"
@@ -39,8 +40,10 @@ struct MachineSetup {
   bool requestTextUi = false;           // the setup UI renders on the text console
   bool terminalKeyboard = false;        // the keyboard of this terminal is the input
   bool wallClock = false;
+  bool frozenTime = false;              // the real-time clock stands still (screens compared step by step)
   std::filesystem::path framesDir;      // frame dumps of the graphics output; empty: none
   bool window = false;                  // show the graphics output in a window
+  std::filesystem::path recordFile;     // write the input of the boot here as a script; empty: none
   bool enterSetup = false;              // run a setup session before ready-to-boot
   std::vector<CameraUpdateRequest> cameraUpdates;  // delivered after the device scan
 };
@@ -66,6 +69,7 @@ class Machine {
   host::Consoles& Consoles() { return *consoles_; }
   host::StorageStack& Storage() { return *storage_; }
   host::Graphics& Graphics() { return *graphics_; }
+  host::ScriptedInput& Input() { return *input_; }
   // Script events not delivered yet, timed afresh from the start of a next boot.
   std::vector<host::InputEvent> RemainingScript() const;
   size_t DroppedPointerEvents() const { return input_->DroppedPointerEvents(); }
@@ -87,6 +91,7 @@ class Machine {
   std::unique_ptr<host::StorageStack> storage_;
   std::unique_ptr<DriverComponents> driverComponents_;
   std::unique_ptr<host::PointerDevices> pointers_;
+  std::unique_ptr<host::InputRecorder> recorder_;
   std::unique_ptr<host::Graphics> graphics_;
   std::unique_ptr<host::ScriptedInput> input_;
   std::unique_ptr<host::TerminalKeyboard> keyboard_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/commands.h"
+#include "sim/gallery.h"
 #include "sim/options.h"
 #include "sim/vars_command.h"
 #include "tools/common/command_line.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (options.command == "vars") return sim::RunVarsCommand(options, std::cout, std::cerr);
+    if (options.command == "gallery") return sim::RunGalleryCommand(options, std::cout, std::cerr);
     if (options.command == "hii") return sim::RunHiiBootCommand(options, std::cout, std::cerr);
     return sim::RunBootCommand(options, std::cout, std::cerr);
   } catch (const std::exception& e) {

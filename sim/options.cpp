@@ -78,8 +78,15 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.textMode = true;
     } else if (arg == "--window") {
       o.window = true;
+    } else if (arg == "--record") {
+      o.recordFile = value();
     } else if (arg == "--lang") {
       o.language = value();
+      o.languages.push_back(*o.language);
+    } else if (arg == "--out") {
+      o.outDir = value();
+    } else if (arg == "--check") {
+      o.check = true;
     } else if (arg == "--trace") {
       o.traceFile = value();
     } else if (arg == "--drivers") {
@@ -117,10 +124,14 @@ SimOptions ParseCommandLine(const std::vector<std::string>& args) {
     throw SyntaxError(e.what());
   }
   if (o.command.empty()) throw SyntaxError("no command given (boot, vars or hii; velk-sim --help explains them)");
-  if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "help")
-    throw SyntaxError("unknown command '" + o.command + "' (boot, vars or hii)");
+  if (o.command != "boot" && o.command != "vars" && o.command != "hii" && o.command != "gallery" &&
+      o.command != "help")
+    throw SyntaxError("unknown command '" + o.command + "' (boot, vars, hii or gallery)");
+  if ((!o.outDir.empty() || o.check) && o.command != "gallery") throw SyntaxError("--out and --check belong to gallery");
+  if (o.command == "gallery" && o.outDir.empty() && !o.check) throw SyntaxError("gallery needs --out DIR or --check");
   if (!o.saveRamDiskFile.empty() && o.command != "boot") throw SyntaxError("--save-ramdisk belongs to boot");
   if (o.enterSetup && o.command != "boot") throw SyntaxError("--setup belongs to boot");
+  if (!o.recordFile.empty() && o.command != "boot") throw SyntaxError("--record belongs to boot");
   if (!o.cameraUpdates.empty() && o.command != "boot") throw SyntaxError("--camera-update belongs to boot");
   return o;
 }
@@ -156,6 +167,15 @@ Commands
   vars delete NAME      Delete a variable.
                         vars commands take --guid GUID (default: the UEFI global variable GUID
                         8BE4DF61-93CA-11D2-AA0D-00E098032B8C).
+  gallery               Visit every form of every setup form set, in graphics and on the text
+                        console, in each language of --lang (all 15 without it): links
+                        followed, and the drop-downs, editors and dialogs each form opens.
+                        --out DIR writes one PNG (graphics) or .txt (text console) per view
+                        and DIR/index.html showing them by form and language. --check runs
+                        the machine checks (nothing drawn outside the content frame, no
+                        missing glyph, no text row over 80 columns, no untranslated string
+                        off the allow-list) and fails (status 1) naming form, language and
+                        string.
   hii list              Boot (up to ready-to-boot, no boot manager), then list the HII package
                         lists: handle, GUID, package types and string languages.
   hii strings GUID      Boot likewise, then print the strings of the package lists with that
@@ -180,6 +200,9 @@ Options
                         terminal with ANSI colours; without --keys the terminal's keyboard
                         is the input and the run follows the wall clock; Ctrl+C ends the run
                         and gives the terminal back with its modes, colours and cursor.
+  --record FILE         boot: write what the user did in the first boot (keys, text, pointer
+                        moves, buttons and touches, each with the wait before it) to FILE as
+                        an input script; --keys @FILE replays the session on virtual time.
   --lang CODE           Platform language (the PlatformLang variable) for the boot, e.g. de-DE;
                         also the language of hii strings.
   --trace FILE          Write the platform trace (protocols, events, images, variables, resets)

@@ -38,7 +38,9 @@ struct SimOptions {
   std::filesystem::path framesDir;
   bool textMode = false;
   bool window = false;
+  std::filesystem::path recordFile;  // boot: the first boot's input, written as a script
   std::optional<std::string> language;
+  std::vector<std::string> languages;  // every --lang given, in order (gallery)
   std::filesystem::path traceFile;
   std::filesystem::path driversDir;
   unsigned reboots = 0;
@@ -53,6 +55,10 @@ struct SimOptions {
   ValueFormat valueFormat = ValueFormat::Hex;  // vars set: how `value` is written; vars get: how it is shown
   bool valueFormatGiven = false;               // vars get: --hex, --text or --ascii named
   bool listValues = false;                     // vars list --values
+
+  // gallery.
+  std::filesystem::path outDir;  // where the pictures, text screens and index page go
+  bool check = false;            // run the machine checks; failures end with status 1
 
   // hii strings.
   std::optional<UINT16> stringId;

@@ -25,6 +25,7 @@ struct PlatformOptions {
   bool wallClock = false;                 // interactive runs follow real time; tests use virtual time
   std::filesystem::path traceFile;        // empty = no trace
   EFI_TIME rtcStart{2026, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE, 0, 0};  // GetTime at boot
+  bool rtcFrozen = false;  // GetTime keeps returning rtcStart (until SetTime)
   // Once no input can come, how long (virtual 100 ns units) the firmware may still wait for
   // input while periodic timers run (a dialog's countdown, for one) before the boot ends with
   // InputExhausted. 0 ends it as soon as the firmware waits for input.
@@ -45,6 +46,10 @@ class IdleSource {
   // True while input this source delivered waits unread (keys in the queue): the firmware
   // may read it later, so more input can still come.
   virtual bool HoldsUnreadInput() const { return false; }
+  // Asked when the firmware waits for input that no source can give any more: a source
+  // driven from outside (a program exploring the screens) may add input now and return true,
+  // and the wait goes on; false ends the run (InputExhausted).
+  virtual bool Refill() { return false; }
 };
 
 // Thrown (through driver frames) to end the boot.

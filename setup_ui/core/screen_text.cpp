@@ -2,6 +2,7 @@
 // per row and is written to the console output row by row.
 #include "lib/globals.h"
 #include "lib/mem.h"
+#include "lib/text_columns.h"
 #include "setup_ui/core/screen_text.h"
 
 UI_TEXT_CONSOLE mTextConsole;
@@ -35,10 +36,9 @@ VOID BlankRow(UINT32 Row) {
   mTextConsole.Rows[Row][UI_TEXT_COLUMNS] = 0;
 }
 
-// Copies Text into Row from Column, stopping before Limit (and at the row's end).
+// Copies Text into Row from Column, stopping before column Limit (and at the row's end).
 VOID PutText(UINT32 Row, UINT32 Column, const CHAR16* Text, UINT32 Limit) {
-  Limit = velk::min(Limit, UI_TEXT_COLUMNS);
-  for (UINT32 c = Column; c < Limit && Text != nullptr && *Text != 0; ++c, ++Text) mTextConsole.Rows[Row][c] = *Text;
+  TextPutCells(mTextConsole.Rows[Row], Column, velk::min(Limit, UI_TEXT_COLUMNS), Text);
 }
 
 VOID SetRowAttribute(UINT32 Row, UINT64 Attribute) {
@@ -92,7 +92,9 @@ VOID UiFillTextContent(const UI_FORM_VIEW* Form, UINT64* ScrollOffset) {
       continue;
     }
     const CHAR16* text = Form->TextPage + line * UI_TEXT_PAGE_WIDTH;
-    for (UINT32 c = 0; c < UI_TEXT_PAGE_WIDTH && text[c] != 0; ++c) mTextConsole.Rows[row][1 + c] = text[c];
+    UINT32 length = 0;
+    while (length < UI_TEXT_PAGE_WIDTH && text[length] != 0) ++length;
+    TextCopyCells(mTextConsole.Rows[row] + 1, text, length);
     mTextConsole.Attributes[row] = Form->TextAttributes != nullptr ? Form->TextAttributes[line] : UI_TEXT_ATTR_FORM;
   }
 }
@@ -103,7 +105,10 @@ VOID UiPresentText() {
   for (UINT32 row = 0; row < UI_TEXT_PRESENTED_ROWS; ++row) {
     out->SetAttribute(out, mTextConsole.Attributes[row]);
     out->SetCursorPosition(out, 0, row);
-    out->OutputString(out, mTextConsole.Rows[row]);
+    // The rows hold one cell per column; the console is given the characters.
+    CHAR16 text[UI_TEXT_COLUMNS + 1];
+    TextCellsToString(text, mTextConsole.Rows[row], UI_TEXT_COLUMNS);
+    out->OutputString(out, text);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/bmp.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "lib/unicode_string.h"
 #include "setup_ui/core/screen_parts.h"
 #include "setup_ui/core/screen_text.h"
@@ -272,10 +273,7 @@ VOID UiEndTextPage(UI_TEXT_PAGE_SAVE*& Save) {
 
 VOID UiPutText(UINT32 Row, UINT32 Column, const CHAR16* Text, UINT32 MaxChars) {
   if (Row >= UI_TEXT_ROWS || Text == nullptr) return;
-  for (UINT32 i = 0; i < MaxChars && Text[i] != 0 && Text[i] != CHAR_LINEFEED && Column + i < UI_TEXT_COLUMNS; ++i) {
-    const CHAR16 c = Text[i];
-    mTextConsole.Rows[Row][Column + i] = (c == CHAR_TAB || c == CHAR_CARRIAGE_RETURN) ? kBlank : c;
-  }
+  TextPutCells(mTextConsole.Rows[Row], Column, UI_TEXT_COLUMNS, Text, MaxChars);
 }
 
 UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Width, BOOLEAN Wrap) {
@@ -287,15 +285,17 @@ UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Wi
       while (*end != 0 && *end != CHAR_LINEFEED) ++end;
       const CHAR16* piece = start;
       do {
-        UINTN length = static_cast<UINTN>(end - piece);
+        // Width counts display columns: a wide character takes two.
+        const UINTN length = static_cast<UINTN>(end - piece);
         UINTN take = length;
-        if (length > Width) {
-          take = Width;
+        if (TextColumns(piece, length) > Width) {
+          take = TextCharsInColumns(piece, Width);
           if (Wrap) {
-            UINTN blank = Width;
+            UINTN blank = take;
             while (blank > 0 && piece[blank] != kBlank) --blank;
             if (blank > 0) take = blank;
           }
+          if (take == 0) take = 1;  // never stall on a character wider than the room
         }
         UiPutText(Row++, Column, piece, static_cast<UINT32>(take));
         piece += take;
@@ -321,7 +321,7 @@ VOID UiPresentTextPage() { UiPresentText(); }
 UINTN UiLongestSubLine(const CHAR16* Text) {
   UINTN longest = 0, current = 0;
   for (const CHAR16* c = Text; c != nullptr && *c != 0; ++c) {
-    current = *c == CHAR_LINEFEED ? 0 : current + 1;
+    current = *c == CHAR_LINEFEED ? 0 : current + TextCharColumns(*c);
     longest = velk::max(longest, current);
   }
   return longest;

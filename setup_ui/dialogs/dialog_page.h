@@ -82,5 +82,5 @@ UINT32 UiPutTitleAndLines(const CHAR16* Title, UI_TEXT_LINE** Lines, UINT32 Widt
 // Lines from Row on, as above; returns the first free row.
 UINT32 UiPutTextLines(UI_TEXT_LINE** Lines, UINT32 Row, UINT32 Column, UINT32 Width, BOOLEAN Wrap);
 VOID UiPresentTextPage();
-// Characters of the longest line of Text between line feeds.
+// Display columns of the longest line of Text between line feeds.
 UINTN UiLongestSubLine(const CHAR16* Text);

@@ -2,6 +2,7 @@
 // length limit, hot keys that end the dialog, a timeout and a drop-down list under the
 // field. Slots 4, 8, 11 and 12 are slots 13 and 14 with fixed arguments.
 #include "lib/globals.h"
+#include "lib/text_columns.h"
 #include "uefi/protocol/simple_text.h"
 #include "lib/list.h"
 #include "lib/pool.h"
@@ -102,7 +103,7 @@ VOID ShowText(const InputDialog& Dialog) {
   UiPutText(row, 0, shown, UI_TEXT_COLUMNS);
   UiPresentTextPage();
   // The cursor stands where the next character goes (on the last column once the row is full).
-  UiShowTextCursor(static_cast<UINT32>(velk::min<UINTN>(StrLen(shown), UI_TEXT_COLUMNS - 1)), row);
+  UiShowTextCursor(static_cast<UINT32>(velk::min<UINTN>(TextColumns(shown), UI_TEXT_COLUMNS - 1)), row);
 }
 
 VOID Show(InputDialog& Dialog, BOOLEAN Whole) {

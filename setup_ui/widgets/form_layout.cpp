@@ -2,6 +2,7 @@
 
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "setup_ui/draw/bitmap.h"
 #include "setup_ui/draw/bitmap_edit.h"
 #include "setup_ui/draw/draw_mode.h"
@@ -102,8 +103,7 @@ VOID PlaceGraphics(UI_FORM* Form, UI_STATEMENT* Statement, bool Greyed, UINT32 R
 }
 
 VOID PlaceText(UI_FORM* Form, const UI_STATEMENT* Statement, const UI_FILTER_RESULT& Visibility, UINT32 Line) {
-  CopyMem(Form->TextPage + static_cast<UINTN>(Line) * UI_FORM_TEXT_WIDTH, Statement->TextLine,
-          UI_FORM_TEXT_WIDTH * sizeof(CHAR16));
+  TextCopyCells(Form->TextPage + static_cast<UINTN>(Line) * UI_FORM_TEXT_WIDTH, Statement->TextLine, UI_FORM_TEXT_WIDTH);
   Form->TextAttributes[Line] = Visibility.Greyed       ? UI_FORM_ATTR_GREYED
                                : Visibility.Selectable ? UI_FORM_ATTR_SELECTABLE
                                                        : UI_FORM_ATTR_PLAIN;

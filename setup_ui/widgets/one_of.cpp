@@ -5,6 +5,7 @@
 #include "lib/globals.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "setup_ui/core/hit_targets.h"
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/storage.h"
@@ -43,9 +44,8 @@ VOID WriteTextLine(UI_ONE_OF* OneOf) {
   if (EFI_ERROR(UiSetTextLinePromptBeforeValue(statement, OneOf->Prompt.Text))) return;
   UI_OPTION* shown = ShownOption(OneOf);
   if (shown == nullptr || shown->TextLine == nullptr) return;
-  for (UINT32 i = 0; i < kChoiceTextLength && UI_TEXT_VALUE_COLUMN + i < UI_TEXT_LINE_LENGTH; ++i) {
-    statement->TextLine[UI_TEXT_VALUE_COLUMN + i] = shown->TextLine[i];
-  }
+  TextCopyCells(statement->TextLine + UI_TEXT_VALUE_COLUMN, shown->TextLine,
+                velk::min(kChoiceTextLength, UI_TEXT_LINE_LENGTH - UI_TEXT_VALUE_COLUMN));
 }
 
 // The drop-down box with the shown option's text and the arrow.

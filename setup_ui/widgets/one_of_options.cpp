@@ -2,6 +2,7 @@
 // end of its list, without those a condition inside the list suppresses or disables now.
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/draw/text_refresh.h"
 #include "setup_ui/widgets/form_compile.h"
@@ -36,10 +37,7 @@ EFI_STATUS RenderOption(UI_OPTION* Option) {
     SetMem16(line, kOptionLineLength * sizeof(CHAR16), u' ');
     line[kOptionLineLength] = 0;
     line[0] = u'[';
-    UINT32 column = 1;
-    for (const CHAR16* at = Option->Text.Text; at != nullptr && *at != 0 && column < kOptionLineLength - 1; ++at) {
-      line[column++] = *at;
-    }
+    const UINT32 column = TextPutCells(line, 1, kOptionLineLength - 1, Option->Text.Text);
     line[column] = u']';
     return EFI_SUCCESS;
   }

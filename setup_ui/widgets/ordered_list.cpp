@@ -153,9 +153,7 @@ VOID WriteTextLine(UI_ORDERED_LIST* List) {
   UI_ORDERED_ITEM& item = List->Options[List->Order[List->Cursor]];
   UiRefreshText(List->HiiHandle, &item.Text, nullptr);
   UiWriteTextLine(statement, UI_TEXT_VALUE_COLUMN, u"[");
-  UiWriteTextLine(statement, UI_TEXT_VALUE_COLUMN + 1, item.Text.Text);
-  const UINT32 end =
-      UI_TEXT_VALUE_COLUMN + 1 + (item.Text.Text != nullptr ? static_cast<UINT32>(StrLen(item.Text.Text)) : 0);
+  const UINT32 end = UiWriteTextLine(statement, UI_TEXT_VALUE_COLUMN + 1, item.Text.Text);
   UiWriteTextLine(statement, end, u"]");
 }
 

@@ -94,15 +94,22 @@ VOID EFIAPI DestroyRef(UI_STATEMENT* Statement) {
   FreePool(ref);
 }
 
+// Widest prompt a link row of Width has room for: one column before the frame, the frame's
+// right piece, and the gap and help icon after it when there is help.
+UINT32 PromptRoom(UINT32 Width, const UI_BITMAP* RightEdge, const CHAR16* HelpText) {
+  UINT32 used = 1 + (RightEdge != nullptr ? RightEdge->Width : 0);
+  if (!UiIsBlank(HelpText) && mScreen != nullptr) used += kIconGap + mScreen->HelpIconFrames[0].Width;
+  return Width > used ? Width - used : 1;
+}
+
 EFI_STATUS RenderRef(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
   UI_REF* ref = AsRef(Statement);
   UiRefreshText(ref->HiiHandle, &ref->Prompt, UiStatementImages(Statement));
   if (mTextMode) {
     if (Statement->TextLine != nullptr) return EFI_SUCCESS;
     EFI_STATUS status = UiSetTextLinePrompt(Statement, u"[");
-    UiWriteTextLine(Statement, 1, ref->Prompt.Text);
-    const UINTN length = ref->Prompt.Text != nullptr ? StrLen(ref->Prompt.Text) : 0;
-    UiWriteTextLine(Statement, static_cast<UINT32>(length + 1), u"]");
+    const UINT32 end = UiWriteTextLine(Statement, 1, ref->Prompt.Text);
+    UiWriteTextLine(Statement, end, u"]");
     return status;
   }
   UI_BITMAP* image = UiStateImage(Statement, State);
@@ -111,15 +118,21 @@ EFI_STATUS RenderRef(UI_STATEMENT* Statement, UI_VISUAL_STATE State) {
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL foreground =
       UiPixel(State == UiStateSelected ? UI_COLOUR_SELECTION_BLUE : UI_COLOUR_BLACK);
   const EFI_GRAPHICS_OUTPUT_BLT_PIXEL background = UiPixel(UI_COLOUR_TRANSPARENT);
+  UI_FRAME frame = {};
+  frame.RightEdge = mScreen != nullptr ? &mScreen->StatementIconA : nullptr;
+  const UINT32 width = UiStatementWidth();
   if (EFI_ERROR(UiRenderText(&ref->Prompt, &foreground, &background, nullptr, FALSE, UI_TEXT_FACTOR))) {
     return EFI_UNSUPPORTED;
   }
+  // The framed prompt and its help icon stay inside the row: a longer prompt wraps.
+  const UINT32 room = PromptRoom(width, frame.RightEdge, ref->HelpText);
+  if (ref->Prompt.Image.Width > room &&
+      EFI_ERROR(UiWrapText(&ref->Prompt, &foreground, &background, room, 0))) {
+    return EFI_UNSUPPORTED;
+  }
   UiTrimColumns(&ref->Prompt.Image, &background);
-  UI_FRAME frame = {};
-  frame.RightEdge = mScreen != nullptr ? &mScreen->StatementIconA : nullptr;
   UI_BITMAP framed = {};
   if (EFI_ERROR(UiFrameBitmap(&framed, &ref->Prompt.Image, &frame, TRUE))) return EFI_UNSUPPORTED;
-  const UINT32 width = UiStatementWidth();
   EFI_STATUS status = UiAllocateFilledBitmap(image, framed.Height + kExtraRows, width, UI_COLOUR_TRANSPARENT);
   if (!EFI_ERROR(status)) {
     UiCopyBitmap(image, &framed, 1, 1);

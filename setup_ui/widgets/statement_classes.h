@@ -34,7 +34,7 @@ EFI_STATUS UiSetTextLinePrompt(UI_STATEMENT* Statement, const CHAR16* Prompt);
 // UI_TEXT_PROMPT_WIDTH is cut to end in "..." before the value, with a blank between.
 EFI_STATUS UiSetTextLinePromptBeforeValue(UI_STATEMENT* Statement, const CHAR16* Prompt);
 // Writes Text into the text-mode line from Column on, clipped to the line.
-VOID UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text);
+UINT32 UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text);
 
 // The statement's hit id, registered on the first call; 0 when the registry is full.
 UINT32 UiStatementHitId(UI_STATEMENT* Statement, UINT32* HitId);

@@ -5,6 +5,7 @@
 #include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "lib/unicode_string.h"
 #include "setup_ui/core/hit_targets.h"
 #include "setup_ui/core/screen.h"
@@ -58,20 +59,21 @@ EFI_STATUS UiSetTextLinePromptBeforeValue(UI_STATEMENT* Statement, const CHAR16*
   const EFI_STATUS status = UiSetTextLinePrompt(Statement, Prompt);
   if (EFI_ERROR(status)) return status;
   constexpr UINT32 kEllipsisLength = 3;
-  const UINTN length = Prompt != nullptr ? StrLen(Prompt) : 0;
-  if (length <= UI_TEXT_PROMPT_WIDTH) return EFI_SUCCESS;
+  if (TextColumns(Prompt) <= UI_TEXT_PROMPT_WIDTH) return EFI_SUCCESS;
   // Too long for the room before the value: cut, with "..." saying so.
-  SetMem16(Statement->TextLine + UI_TEXT_PROMPT_WIDTH - kEllipsisLength,
-           (UI_TEXT_LINE_LENGTH - UI_TEXT_PROMPT_WIDTH + kEllipsisLength) * sizeof(CHAR16), u' ');
+  TextBlankCells(Statement->TextLine, UI_TEXT_PROMPT_WIDTH - kEllipsisLength, UI_TEXT_LINE_LENGTH, UI_TEXT_LINE_LENGTH);
   UiWriteTextLine(Statement, UI_TEXT_PROMPT_WIDTH - kEllipsisLength, u"...");
   return EFI_SUCCESS;
 }
 
-VOID UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text) {
-  if (Statement->TextLine == nullptr || Text == nullptr) return;
-  for (; Column < UI_TEXT_LINE_LENGTH && *Text != 0; ++Column, ++Text) {
-    Statement->TextLine[Column] = (*Text == u'\n' || *Text == u'\r') ? u' ' : *Text;
+UINT32 UiWriteTextLine(UI_STATEMENT* Statement, UINT32 Column, const CHAR16* Text) {
+  if (Statement->TextLine == nullptr || Text == nullptr) return Column;
+  for (; *Text != 0; ++Text) {
+    const UINT32 width = TextPutCell(Statement->TextLine, Column, UI_TEXT_LINE_LENGTH, *Text);
+    if (width == 0) break;
+    Column += width;
   }
+  return Column;
 }
 
 UINT32 UiStatementHitId(UI_STATEMENT* Statement, UINT32* HitId) {

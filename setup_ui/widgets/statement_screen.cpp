@@ -1,6 +1,7 @@
 #include "setup_ui/widgets/statement_screen.h"
 
 #include "lib/mem.h"
+#include "lib/text_columns.h"
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/screen_text.h"
 #include "setup_ui/draw/draw_mode.h"
@@ -80,8 +81,7 @@ VOID UiShowStatementLine(UI_STATEMENT* Statement) {
       Statement->PageRow < 0 || static_cast<UINT32>(Statement->PageRow) >= form->TextLineCount) {
     return;
   }
-  CopyMem(form->TextPage + static_cast<UINTN>(Statement->PageRow) * UI_FORM_TEXT_WIDTH, Statement->TextLine,
-          UI_FORM_TEXT_WIDTH * sizeof(CHAR16));
+  TextCopyCells(form->TextPage + static_cast<UINTN>(Statement->PageRow) * UI_FORM_TEXT_WIDTH, Statement->TextLine, UI_FORM_TEXT_WIDTH);
   UINT64 first = mStatementScrollOffset != nullptr ? *mStatementScrollOffset : 0;
   const UI_FORM_VIEW view = {nullptr, nullptr, form->TextPage, form->TextAttributes, form->TextLineCount, 0};
   UiFillTextContent(&view, &first);

@@ -50,9 +50,8 @@ EFI_STATUS UiWriteValueLine(UI_STATEMENT* Statement, const CHAR16* Prompt, const
   const EFI_STATUS status = UiSetTextLinePromptBeforeValue(Statement, Prompt);
   if (EFI_ERROR(status)) return status;
   UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN, u"[");
-  UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN + 1, Value);
-  const UINTN length = Value != nullptr ? StrLen(Value) : 0;
-  UiWriteTextLine(Statement, static_cast<UINT32>(UI_TEXT_VALUE_COLUMN + 1 + length), u"]");
+  const UINT32 end = UiWriteTextLine(Statement, UI_TEXT_VALUE_COLUMN + 1, Value);
+  UiWriteTextLine(Statement, end, u"]");
   return EFI_SUCCESS;
 }
 

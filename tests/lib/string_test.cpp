@@ -5,6 +5,7 @@
 #include "lib/ascii_string.h"
 #include "lib/pool.h"
 #include "lib/string_convert.h"
+#include "lib/text_columns.h"
 #include "lib/unicode_string.h"
 #include "tests/lib/fake_firmware.h"
 
@@ -116,6 +117,44 @@ TEST(Strings, WidthConversions) {
   FreePool(copy);
   FreePool(back);
   EXPECT_EQ(firmware.OutstandingAllocations(), 0u);
+}
+
+TEST(TextColumns, WideCharactersCountTwoColumns) {
+  struct Case {
+    CHAR16 ch;
+    UINT32 columns;
+  } cases[] = {{u'a', 1}, {u'\u00E9', 1}, {u'\u0416', 1}, {u'\u2500', 1}, {u'\u3001', 2}, {u'\u3042', 2},
+               {u'\u65E5', 2}, {u'\uAC00', 2}, {u'\uFF01', 2}, {u'\uFF61', 1}};
+  for (const Case& c : cases) EXPECT_EQ(TextCharColumns(c.ch), c.columns) << static_cast<int>(c.ch);
+  EXPECT_EQ(TextColumns(u"ab\u65E5\u672C\nxyz"), 6u) << "up to the line feed";
+  EXPECT_EQ(TextCharsInColumns(u"a\u65E5\u672C", 4), 2u) << "the second ideograph would need columns 4 and 5";
+}
+
+TEST(TextColumns, CellLinesKeepWidePairsWhole) {
+  CHAR16 line[8];
+  for (CHAR16& c : line) c = u'.';
+  // A wide character that does not fit before the limit is left out.
+  EXPECT_EQ(TextPutCells(line, 0, 5, u"\u65E5\u672C\u65E5"), 4u);
+  EXPECT_EQ(line[0], u'\u65E5');
+  EXPECT_EQ(line[1], TEXT_WIDE_TAIL);
+  EXPECT_EQ(line[4], u'.');
+  EXPECT_EQ(TextPutCells(line, 5, 7, u"\u65E5"), 7u);
+  CHAR16 text[9];
+  TextCellsToString(text, line, 8);
+  EXPECT_EQ(std::u16string(text), u"\u65E5\u672C.\u65E5.");
+  // Writing over half a pair, blanking a range that cuts one, and copying a cut range.
+  EXPECT_EQ(TextPutCell(line, 1, 8, u'x'), 1u);
+  EXPECT_EQ(line[0], u' ');
+  TextBlankCells(line, 0, 3, 8);
+  EXPECT_EQ(line[3], u' ') << "the tail of the ideograph at column 2";
+  EXPECT_EQ(TextPutCells(line, 0, 8, u"\u65E5\u672C\u65E5\u672C"), 8u);
+  CHAR16 copy[3];
+  TextCopyCells(copy, line + 1, 3);
+  EXPECT_EQ(copy[0], u' ') << "a tail without its glyph";
+  EXPECT_EQ(copy[1], u'\u672C');
+  EXPECT_EQ(copy[2], TEXT_WIDE_TAIL);
+  TextCopyCells(copy, line, 3);
+  EXPECT_EQ(copy[2], u' ') << "a glyph without its tail";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Links and actions of the Main test form: "Details" (form 2), "Advanced options" (form 5
 // of the Advanced form set), and the action 0x1002 whose driver asks to submit.
+#include <algorithm>
+
+#include "lib/hii.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/widgets/form_navigation.h"
+#include "setup_ui/widgets/statement_classes.h"
 #include "statement_env.h"
 #include "uefi/ifr.h"
 
@@ -90,6 +94,35 @@ TEST_F(RefTest, TextModeLineAndPicture) {
   bool helpPart = false;
   for (UINT32 i = 0; i < hits.Width * hits.Height; ++i) helpPart |= (UiPixelValue(hits.Pixels[i]) & 0xFF) == 46;
   EXPECT_TRUE(helpPart);
+}
+
+TEST_F(RefTest, APromptWiderThanTheRowWrapsAndKeepsItsHelpIcon) {
+  UI_STATEMENT* details = Link(0);
+  ASSERT_NE(details, nullptr);
+  const UINT32 oneLine = details->NormalImage.Height;
+  UI_STATEMENT_INFO info = {};
+  ASSERT_EQ(UiGetStatementInfo(details, &info), EFI_SUCCESS);
+  std::u16string prompt;
+  for (int i = 0; i < 12; ++i) prompt += u"Update the firmware ";
+  ASSERT_NE(HiiSetString(form->FormSet->HiiHandle, info.PromptId, prompt.c_str(), nullptr), 0);
+  ASSERT_EQ(UiClassOf(details)->RenderNormal(details), EFI_SUCCESS);
+  const UI_BITMAP& image = details->NormalImage;
+  const UI_BITMAP& hits = details->HitMap;
+  ASSERT_NE(hits.Pixels, nullptr);
+  EXPECT_GT(image.Height, 2 * oneLine) << "the prompt takes several lines";
+  EXPECT_EQ(image.Width, UiStatementWidth());
+  // The help icon is placed whole inside the row, and the prompt ends before it.
+  UINT32 helpLeft = hits.Width, helpRight = 0, bodyRight = 0;
+  for (UINT32 row = 0; row < hits.Height; ++row) {
+    for (UINT32 column = 0; column < hits.Width; ++column) {
+      const UINT32 part = UiPixelValue(hits.Pixels[size_t{row} * hits.Width + column]) & 0xFF;
+      if (part == 46) helpLeft = std::min(helpLeft, column), helpRight = std::max(helpRight, column);
+      if (part == 38) bodyRight = std::max(bodyRight, column);
+    }
+  }
+  ASSERT_LT(helpLeft, hits.Width) << "no help icon";
+  EXPECT_LT(helpRight + 1, hits.Width);
+  EXPECT_LT(bodyRight, helpLeft);
 }
 
 }  // namespace

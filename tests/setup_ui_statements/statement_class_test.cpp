@@ -5,6 +5,7 @@
 
 #include "lib/globals.h"
 #include "lib/pool.h"
+#include "lib/text_columns.h"
 #include "setup_ui/core/hit_targets.h"
 #include "setup_ui/draw/bitmap.h"
 #include "setup_ui/draw/pointer.h"
@@ -98,6 +99,14 @@ TEST_F(StatementClassTest, SubtitleAndTextRefuseOtherOpcodes) {
   EXPECT_EQ(statement, nullptr);
 }
 
+std::u16string Ideographs(size_t count) { return std::u16string(count, u'\u65E5'); }
+// The cells Count ideographs take on a text line: each character, then its tail cell.
+std::u16string Cells(size_t count) {
+  std::u16string cells;
+  for (size_t i = 0; i < count; ++i) cells += {u'\u65E5', TEXT_WIDE_TAIL};
+  return cells;
+}
+
 TEST_F(StatementClassTest, TextLinePromptsStopBeforeTheValueColumn) {
   struct Case {
     std::u16string prompt;
@@ -109,6 +118,9 @@ TEST_F(StatementClassTest, TextLinePromptsStopBeforeTheValueColumn) {
       {fits, fits + u" "},                                                   // just fits, a blank before the value
       {fits + u"b", std::u16string(40, u'a') + u"... "},                      // one too many: cut
       {std::u16string(70, u'c'), std::u16string(40, u'c') + u"... "},
+      // Wide characters take two columns each: 21 fill 42, 22 are cut after 20.
+      {Ideographs(21), Cells(21) + u"  "},
+      {Ideographs(22), Cells(20) + u"... "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.prompt.begin(), c.prompt.end()));

@@ -37,6 +37,39 @@ TEST(TextConsole, WritesWrapAtTheLastColumnAndScrollAtTheLastRow) {
   EXPECT_EQ(out->Mode->CursorRow, 24);
 }
 
+TEST(TextConsole, WideGlyphsTakeTwoCells) {
+  host::TextOutput console;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* out = console.Protocol();
+  // After "a", 39 ideographs fill columns 1 to 78; the 40th would start on the last column,
+  // which stays blank while the glyph opens the next row.
+  std::u16string wide(41, u'\u65E5');
+  ASSERT_EQ(out->OutputString(out, (u"a" + wide).c_str()), EFI_SUCCESS);
+  const TextScreen& screen = console.Screen();
+  EXPECT_EQ(screen.At(1, 0).ch, u'\u65E5');
+  EXPECT_TRUE(screen.At(2, 0).wideTail);
+  EXPECT_EQ(screen.At(79, 0).ch, u' ');
+  EXPECT_FALSE(screen.At(79, 0).wideTail);
+  EXPECT_EQ(screen.At(0, 1).ch, u'\u65E5');
+  EXPECT_EQ(out->Mode->CursorColumn, 4);
+  EXPECT_EQ(out->Mode->CursorRow, 1);
+  auto lines = screen.Lines();
+  std::string row0 = "a";
+  for (int i = 0; i < 39; ++i) row0 += "\xE6\x97\xA5";
+  EXPECT_EQ(lines[0], row0) << "each wide glyph once, no tail characters";
+  EXPECT_EQ(lines[1], "\xE6\x97\xA5\xE6\x97\xA5");
+
+  // Overwriting either half of a wide glyph blanks the other half.
+  out->SetCursorPosition(out, 2, 0);
+  out->OutputString(out, u"x");
+  EXPECT_EQ(screen.At(1, 0).ch, u' ');
+  EXPECT_EQ(screen.At(2, 0).ch, u'x');
+  out->SetCursorPosition(out, 3, 0);
+  out->OutputString(out, u"y");
+  EXPECT_EQ(screen.At(3, 0).ch, u'y');
+  EXPECT_FALSE(screen.At(4, 0).wideTail);
+  EXPECT_EQ(screen.At(4, 0).ch, u' ');
+}
+
 TEST(TextConsole, CarriageReturnLineFeedAndBackspace) {
   struct Case {
     const char16_t* text;

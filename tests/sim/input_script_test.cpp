@@ -69,6 +69,31 @@ TEST(InputScript, ScriptsBecomeTimedEvents) {
   for (const Case& c : cases) EXPECT_EQ(EventsOf(c.script), c.events) << c.script;
 }
 
+TEST(InputScript, EveryEventWritesAsAnItemThatParsesBackToIt) {
+  // What a recording writes: each event as an item, after a wait that may be in microseconds.
+  const std::string script =
+      "wait 1500us Down wait 0ms \"\\\"\" wait 2ms \"\\\\\" wait 7us \"\xC3\xA9\" move 10 20 rmove -3 4 "
+      "press release rpress rrelease touch 5 6 lift 5 6 Enter";
+  const std::vector<InputEvent> events = host::ParseInputScript(script);
+  ASSERT_EQ(events.size(), 13u);
+  EXPECT_EQ(events[0].due, 15'000u);
+  EXPECT_EQ(events[1].due, 15'000u) << "a zero wait: at the same time";
+  EXPECT_EQ(events[3].due, 15'000u + 20'000 + 70);
+  std::string written;
+  for (const InputEvent& e : events) {
+    const std::string item = host::ScriptItem(e);
+    ASSERT_FALSE(item.empty()) << Describe(e);
+    written += "wait 0ms " + item + " ";
+  }
+  const std::vector<InputEvent> again = host::ParseInputScript(written);
+  ASSERT_EQ(again.size(), events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    InputEvent timed = again[i];
+    timed.due = events[i].due;
+    EXPECT_EQ(Describe(timed), Describe(events[i]));
+  }
+}
+
 TEST(InputScript, MistakesNameLineAndColumn) {
   struct Case {
     const char* script;

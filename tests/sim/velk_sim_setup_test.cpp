@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -325,6 +326,45 @@ TEST_F(VelkSimSetup, CtrlCInTheTextConsoleLeavesTheTerminalAsItWas) {
   if (modes) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO));
     EXPECT_EQ(after.c_iflag & (ICRNL | IXON), before.c_iflag & (ICRNL | IXON));
+  }
+}
+
+TEST_F(VelkSimSetup, ARecordedSessionReplaysToTheSameFrames) {
+  // Keys, text, pointer moves and a click into setup, recorded; the recording played back
+  // with --keys @FILE must show exactly the frames of the session it came from.
+  const std::string session =
+      "wait 1s Left wait 300ms Down Down Enter wait 250ms \"ab\" Esc move 500 300 wait 150ms click 600 400 wait 500ms";
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text console" : "graphics");
+    const fs::path recorded = work_ / "recorded", replayed = work_ / "replayed", script = work_ / "session.keys";
+    fs::remove_all(recorded);
+    fs::remove_all(replayed);
+    fs::create_directories(recorded);
+    fs::create_directories(replayed);
+    std::vector<std::string> args = {"boot", "--setup", "--keys", session, "--record", script.string(),
+                                     "--frames", recorded.string()};
+    if (text) args.push_back("--text");
+    RunResult first = Run(args);
+    ASSERT_EQ(first.status, 3) << first.err;
+    const std::string keys = ReadFile(script);
+    EXPECT_NE(keys.find("wait 250ms \"a\""), std::string::npos) << keys;
+    EXPECT_NE(keys.find("move 600 400"), std::string::npos) << keys;
+    args = {"boot", "--setup", "--keys", "@" + script.string(), "--frames", replayed.string()};
+    if (text) args.push_back("--text");
+    RunResult second = Run(args);
+    ASSERT_EQ(second.status, 3) << second.err;
+    if (text) {
+      EXPECT_EQ(second.out, first.out) << "the console shows the same screens in the same order";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(recorded)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    size_t replayedCount = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(replayed)) ++replayedCount;
+    EXPECT_EQ(replayedCount, names.size());
+    EXPECT_GT(names.size(), text ? 0u : 5u);
+    for (const std::string& name : names)
+      EXPECT_EQ(ReadFile(replayed / name), ReadFile(recorded / name)) << name << " differs or is missing";
   }
 }
 

@@ -164,3 +164,21 @@ TEST(FontPacker, CollectsCharactersOfStringSourcesIncludingEscapes) {
   EXPECT_TRUE(IsEastAsian(U'中'));
   EXPECT_FALSE(IsEastAsian(U'Ж'));
 }
+
+namespace {
+
+TEST(FontPacker, TheBaseSetCoversWhatAFirmwareKeyboardTypesAndTheLatinFontDrawsIt) {
+  const std::set<char32_t> base = BaseCharacterSet();
+  // Typed text no string file holds: Latin Extended-A, Greek, Cyrillic, symbols.
+  for (char32_t c : std::u32string(U"AŁőŻ€£¥Ωλж Ё№™‰«»…")) {
+    EXPECT_TRUE(base.count(c)) << std::hex << static_cast<unsigned>(c);
+  }
+  EXPECT_FALSE(base.count(U'한')) << "East Asian characters come from the string files only";
+  FontSources sources{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                      "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", 60};
+  const PackedFont packed = PackBitmapFont(sources, base);
+  EXPECT_TRUE(packed.missing.empty()) << packed.missing.size() << " characters without a glyph";
+  EXPECT_EQ(packed.glyphCount, static_cast<int>(base.size()));
+}
+
+}  // namespace

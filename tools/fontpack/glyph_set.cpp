@@ -11,6 +11,18 @@ std::set<char32_t> BaseCharacterSet() {
   std::set<char32_t> s;
   for (char32_t c = 0x20; c <= 0x7E; ++c) s.insert(c);
   for (char32_t c = 0xA0; c <= 0xFF; ++c) s.insert(c);
+  // What a firmware keyboard of the setup's languages can type, beyond the string files:
+  // Latin Extended-A, Greek, Cyrillic, general punctuation, currency and letterlike symbols.
+  for (char32_t c = 0x100; c <= 0x17F; ++c) s.insert(c);
+  for (char32_t c = 0x370; c <= 0x3FF; ++c) s.insert(c);
+  for (char32_t c = 0x400; c <= 0x4FF; ++c) s.insert(c);
+  for (char32_t c = 0x2010; c <= 0x205E; ++c) s.insert(c);
+  for (char32_t c = 0x20A0; c <= 0x20C0; ++c) s.insert(c);
+  for (char32_t c = 0x2100; c <= 0x214F; ++c) s.insert(c);
+  // Code points of those blocks that are unassigned or too new for the Latin font.
+  for (char32_t c : {0x378, 0x379, 0x380, 0x381, 0x382, 0x383, 0x38B, 0x38D, 0x3A2, 0x20B6, 0x20B7, 0x20BB, 0x20BC,
+                     0x20BE, 0x20BF, 0x20C0, 0x210A, 0x214A, 0x214C, 0x214D, 0x214F})
+    s.erase(c);
   for (char32_t c = 0x2190; c <= 0x2199; ++c) s.insert(c);  // arrows
   for (char32_t c = 0x2500; c <= 0x257F; ++c) s.insert(c);  // box drawing
   for (char32_t c = 0x2580; c <= 0x2593; ++c) s.insert(c);  // blocks and shades

@@ -1,5 +1,7 @@
-// The characters the packed font must draw: printable ASCII, Latin-1, the arrows, shapes and
-// box-drawing characters the UI uses, and every character of the project's string sources.
+// The characters the packed font must draw: what a firmware keyboard can type (printable
+// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic, common punctuation and symbols), the
+// arrows, shapes and box-drawing characters the UI uses, and every character of the
+// project's string sources (the only East Asian characters it holds).
 #pragma once
 #include <set>
 #include <string>

@@ -34,6 +34,7 @@ class Consoles {
   KeyQueue& Keys() { return keys_; }
   const TextScreen& Screen() const { return output_.Screen(); }
   std::vector<std::string> ScreenLines() const { return output_.Screen().Lines(); }
+  void ClearScreenOverflows() { output_.Screen().ClearOverflows(); }
 
   EFI_HANDLE ConsoleInHandle() const { return inHandle_; }
   EFI_HANDLE ConsoleOutHandle() const { return outHandle_; }

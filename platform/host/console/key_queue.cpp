@@ -4,6 +4,7 @@ namespace host {
 
 void KeyQueue::Push(const EFI_KEY_DATA& key) {
   keys_.push_back(key);
+  if (onPushed) onPushed(key);
   if (onArrival) onArrival(key);
 }
 

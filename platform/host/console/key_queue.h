@@ -20,6 +20,8 @@ class KeyQueue {
 
   // Called for each key as it arrives (key notifications of the extended input protocol).
   std::function<void(const EFI_KEY_DATA&)> onArrival;
+  // Called for each key pushed, before onArrival (a recording of the session).
+  std::function<void(const EFI_KEY_DATA&)> onPushed;
 
  private:
   std::deque<EFI_KEY_DATA> keys_;

@@ -76,7 +76,7 @@ void TerminalView::Refresh(const TextScreen& screen) {
         frame += ColourSequence(cell.attribute);
         current = cell.attribute;
       }
-      run.push_back(cell.ch);
+      if (!cell.wideTail) run.push_back(cell.ch);  // the terminal gives a wide glyph both cells
       shown_[row * TextScreen::kColumns + column] = cell;
     }
     frame += ToUtf8(run);

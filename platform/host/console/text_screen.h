@@ -1,6 +1,8 @@
 // The 80 x 25 character buffer behind the text console: cells with attributes, a cursor,
 // and the UEFI rules for writing strings (CR, LF, backspace, wrap at the last column,
-// scroll at the last row).
+// scroll at the last row). A wide glyph takes two cells, as on a real console: its
+// character in the first and a tail cell after it; one that would start on the last
+// column goes to the next row instead.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -21,6 +23,7 @@ class TextScreen {
   struct Cell {
     char16_t ch = u' ';
     UINT8 attribute = kDefaultAttribute;
+    bool wideTail = false;  // the second cell of the wide glyph to its left
     bool operator==(const Cell&) const = default;
   };
 
@@ -46,13 +49,18 @@ class TextScreen {
   bool CursorVisible() const { return cursorVisible_; }
   const Cell& At(int column, int row) const { return cells_[row * kColumns + column]; }
 
-  // The screen as 25 UTF-8 lines without trailing blanks.
+  // The screen as 25 UTF-8 lines without trailing blanks (a wide glyph once).
   std::vector<std::string> Lines() const;
+  // Strings that ran past the last column of their row (a row wider than the screen)
+  // since the last ClearOverflows, as UTF-8.
+  const std::vector<std::string>& Overflows() const { return overflows_; }
+  void ClearOverflows() { overflows_.clear(); }
   // Bumped by every change; lets a view redraw only when something happened.
   UINT64 Generation() const { return generation_; }
 
  private:
   void Put(char16_t ch);
+  void Unpair(int column);  // blanks the other half of a wide glyph about to be overwritten
   void LineFeed();
   void ScrollUp();
 
@@ -62,6 +70,9 @@ class TextScreen {
   int row_ = 0;
   bool cursorVisible_ = true;
   UINT64 generation_ = 0;
+  bool wrapped_ = false;  // the last character filled its row's last column
+  bool overflowed_ = false;  // the string being written ran past it
+  std::vector<std::string> overflows_;
 };
 
 }  // namespace host

@@ -203,6 +203,13 @@ bool EventManager::InputCanArrive() const {
   });
 }
 
+bool EventManager::RefillInput() {
+  auto sources = idleSources_;
+  for (IdleSource* source : sources)
+    if (source->IsInputSource() && source->Refill()) return true;
+  return false;
+}
+
 bool EventManager::AnyArmedOneShot(UINTN count, EFI_EVENT* events) const {
   for (UINTN i = 0; i < count; ++i) {
     Event* e = Find(events[i]);
@@ -231,7 +238,10 @@ void EventManager::NoteIdleWait(bool timeoutPending) {
     return;
   }
   if (!idleSince_) idleSince_ = clock_.Now();
-  if (++idlePolls_ >= kIdlePollsOfAWait && clock_.Now() - *idleSince_ >= idleWaitLimit_) throw InputExhausted{};
+  if (++idlePolls_ >= kIdlePollsOfAWait && clock_.Now() - *idleSince_ >= idleWaitLimit_) {
+    if (!RefillInput()) throw InputExhausted{};
+    ForgetIdleWait();
+  }
 }
 
 void EventManager::FireDueTimers() {
@@ -290,6 +300,7 @@ void EventManager::NoteFruitlessPoll() {
   if (++fruitlessPolls_ < kSpinPollsBeforeJump) return;
   fruitlessPolls_ = 0;
   auto next = NextDue();
+  if (!next && RefillInput()) next = NextDue();
   if (!next) throw InputExhausted{};
   AdvanceTo(std::max(*next, clock_.Now()));
 }
@@ -311,6 +322,7 @@ EFI_STATUS EventManager::Wait(UINTN count, EFI_EVENT* events, UINTN* index) {
     }
     const UINT64 now = clock_.Now();
     auto next = NextDue();
+    if (!next && RefillInput()) next = NextDue();
     if (!next) throw InputExhausted{};
     // A wait on timers alone is a delay, not a wait for input; one with a timeout reaches it.
     if (AwaitsMoreThanTimers(count, events)) NoteIdleWait(AnyArmedOneShot(count, events));

@@ -92,6 +92,7 @@ class EventManager {
   }
   void AdvanceTo(UINT64 when);
   bool InputCanArrive() const;
+  bool RefillInput();  // asks the input sources for more input once none can come
   bool AnyArmedOneShot(UINTN count, EFI_EVENT* events) const;
   bool AnyArmedOneShot() const;
   bool AwaitsMoreThanTimers(UINTN count, EFI_EVENT* events) const;

@@ -29,7 +29,7 @@ Platform::Impl::Impl(const PlatformOptions& opts)
       trace(opts.traceFile, clock),
       events(clock, trace, opts.idleWaitLimit),
       protocols(events, memory, trace),
-      rtc(opts.rtcStart, clock),
+      rtc(opts.rtcStart, clock, opts.rtcFrozen),
       variables(opts.stateDir),
       images(protocols, memory, trace, &systemTable) {
   FillBootServices(bootServices);

@@ -57,7 +57,8 @@ bool IsValidTime(const EFI_TIME& t) {
   return (t.Daylight & ~(EFI_TIME_ADJUST_DAYLIGHT | EFI_TIME_IN_DAYLIGHT)) == 0;
 }
 
-RealTimeClock::RealTimeClock(const EFI_TIME& start, const VirtualClock& clock) : clock_(clock) {
+RealTimeClock::RealTimeClock(const EFI_TIME& start, const VirtualClock& clock, bool frozen)
+    : clock_(clock), frozen_(frozen) {
   if (!IsValidTime(start)) throw std::invalid_argument("invalid start time for the real-time clock");
   Set(&start);
 }
@@ -73,7 +74,8 @@ EFI_STATUS RealTimeClock::Set(const EFI_TIME* time) {
 
 EFI_STATUS RealTimeClock::Get(EFI_TIME* time, EFI_TIME_CAPABILITIES* capabilities) const {
   if (!time) return EFI_INVALID_PARAMETER;
-  const int64_t now = baseNanoseconds_ + static_cast<int64_t>((clock_.Now() - baseTicks_) * 100);
+  const UINT64 elapsed = frozen_ ? 0 : clock_.Now() - baseTicks_;
+  const int64_t now = baseNanoseconds_ + static_cast<int64_t>(elapsed * 100);
   const int64_t seconds = now / kNanosecondsPerSecond;
   int64_t year;
   int month, day;

@@ -240,6 +240,9 @@ class Parser {
     if (text.size() > 2 && text.ends_with("ms")) {
       unit = 10'000;
       digits.remove_suffix(2);
+    } else if (text.size() > 2 && text.ends_with("us")) {
+      unit = 10;
+      digits.remove_suffix(2);
     } else if (text.size() > 1 && text.ends_with("s")) {
       unit = 10'000'000;
       digits.remove_suffix(1);
@@ -296,6 +299,23 @@ class Parser {
       e.y = Number(relative ? "a DY distance" : "a Y coordinate", relative);
       return Emit(e);
     }
+    if (word == "press" || word == "release" || word == "rpress" || word == "rrelease") {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Button;
+      e.due = NextItemTime();
+      e.button = word[0] == 'r' && word != "release" ? PointerButton::Right : PointerButton::Left;
+      e.pressed = word == "press" || word == "rpress";
+      return Emit(e);
+    }
+    if (word == "touch" || word == "lift") {
+      InputEvent e;
+      e.kind = InputEvent::Kind::Touch;
+      e.due = NextItemTime();
+      e.x = Number("an X coordinate", false);
+      e.y = Number("a Y coordinate", false);
+      e.pressed = word == "touch";
+      return Emit(e);
+    }
     if (word == "tap") {
       InputEvent e;
       e.kind = InputEvent::Kind::Touch;
@@ -344,6 +364,29 @@ std::string DescribeInputEvent(const InputEvent& e) {
     case InputEvent::Kind::Idle: return "end of a wait";
   }
   return "?";
+}
+
+std::string ScriptItem(const InputEvent& e) {
+  const std::string at = std::to_string(e.x) + " " + std::to_string(e.y);
+  switch (e.kind) {
+    case InputEvent::Kind::Key: {
+      for (const NamedKey& k : kNamedKeys)
+        if (k.key.ScanCode == e.key.ScanCode && k.key.UnicodeChar == e.key.UnicodeChar) return k.name;
+      if (e.key.ScanCode != SCAN_NULL || e.key.UnicodeChar < 0x20 || (e.key.UnicodeChar >= 0xD800 && e.key.UnicodeChar < 0xE000))
+        return "";  // no script item carries it
+      const char16_t ch = e.key.UnicodeChar;
+      if (ch == u'"') return "\"\\\"\"";
+      if (ch == u'\\') return "\"\\\\\"";
+      return "\"" + ToUtf8(std::u16string(1, ch)) + "\"";
+    }
+    case InputEvent::Kind::MoveTo: return "move " + at;
+    case InputEvent::Kind::MoveBy: return "rmove " + at;
+    case InputEvent::Kind::Button:
+      return std::string(e.button == PointerButton::Right ? "r" : "") + (e.pressed ? "press" : "release");
+    case InputEvent::Kind::Touch: return std::string(e.pressed ? "touch " : "lift ") + at;
+    case InputEvent::Kind::Idle: return "";
+  }
+  return "";
 }
 
 std::vector<InputEvent> ParseInputScript(std::string_view script) {

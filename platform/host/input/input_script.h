@@ -47,5 +47,7 @@ std::vector<InputEvent> ParseInputScript(std::string_view script);
 
 // The event in script words, for traces: "key F2", "key 'a'", "click left down", "touch 7 8 up".
 std::string DescribeInputEvent(const InputEvent& event);
+// The script item that gives Event (without its timing); empty for a key no item carries.
+std::string ScriptItem(const InputEvent& event);
 
 }  // namespace host

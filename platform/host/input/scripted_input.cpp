@@ -14,6 +14,18 @@ void ScriptedInput::Pump(UINT64 now) {
   while (!Exhausted() && startTime_ + events_[next_].due <= now) Deliver(events_[next_++]);
 }
 
+bool ScriptedInput::Refill() {
+  if (!Exhausted() || !keys_.Empty() || !onExhausted) return false;
+  std::vector<InputEvent> more = onExhausted();
+  if (more.empty()) return false;
+  const UINT64 offset = Platform::Current().Now() - startTime_;
+  for (InputEvent& e : more) {
+    e.due += offset;
+    events_.push_back(e);
+  }
+  return true;
+}
+
 void ScriptedInput::Deliver(const InputEvent& e) {
   if (onDelivered) onDelivered(e);
   if (e.kind == InputEvent::Kind::Key) {

@@ -22,12 +22,16 @@ class ScriptedInput : public IdleSource {
 
   // Called for each event as it is delivered (the trace).
   std::function<void(const InputEvent&)> onDelivered;
+  // Called when every event is delivered and read and the firmware waits for input: returns
+  // further events (due times counting from now), none to let the run end.
+  std::function<std::vector<InputEvent>()> onExhausted;
 
   std::optional<UINT64> NextDueTime() override;
   void Pump(UINT64 now) override;
   bool IsInputSource() const override { return true; }
   // Keys delivered but not read yet (a loop busy with the pointer reads keys later).
   bool HoldsUnreadInput() const override { return !keys_.Empty(); }
+  bool Refill() override;
 
   bool Exhausted() const { return next_ == events_.size(); }
   size_t DroppedPointerEvents() const { return droppedPointerEvents_; }

@@ -149,3 +149,47 @@ TEST_F(CatalogueTest, StringKeysNameEachPlaceholderOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+bool IsIdeograph(char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
+bool IsLatinLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// Typography and wording slips of the translations: each a language, what it must not hold.
+struct Slip {
+  const char* language;
+  const char* what;
+  bool (*found)(const std::u16string& text);
+};
+
+const Slip kSlips[] = {
+    {"fr-FR", "an ordinary space before : ? ! ; (the mark would wrap onto a line of its own)",
+     [](const std::u16string& t) {
+       for (size_t i = 1; i < t.size(); ++i)
+         if (t[i - 1] == u' ' && std::u16string_view(u":?!;").find(t[i]) != std::u16string_view::npos) return true;
+       return false;
+     }},
+    {"zh-TW", "the untranslated word Proxy", [](const std::u16string& t) { return t.find(u"Proxy") != t.npos; }},
+    {"no-NO", "the English \"Policy for\"", [](const std::u16string& t) { return t.find(u"Policy for") != t.npos; }},
+    {"zh-CN", "an ideograph touching a Latin word without a space",
+     [](const std::u16string& t) {
+       for (size_t i = 1; i < t.size(); ++i)
+         if ((IsIdeograph(t[i - 1]) && IsLatinLetter(t[i])) || (IsLatinLetter(t[i - 1]) && IsIdeograph(t[i])))
+           return true;
+       return false;
+     }},
+};
+
+TEST_F(CatalogueTest, TranslationsAvoidKnownTypographyAndWordingSlips) {
+  for (const CatalogueLanguage& language : Languages()) {
+    for (const Slip& slip : kSlips) {
+      const std::string code = slip.language;
+      // The spacing rule holds for both Chinese scripts.
+      if (language.code != code && !(code == "zh-CN" && language.code == "zh-TW")) continue;
+      for (const auto& [id, text] : language.strings)
+        EXPECT_FALSE(slip.found(text)) << language.code << " string " << id << " has " << slip.what;
+    }
+  }
+}
+
+}  // namespace
