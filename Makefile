@@ -1,6 +1,6 @@
 # The two commands: `make run` and `make test`. Both do all set-up first. The sanitizer build
 # (SANITIZE=1) leaves out the PE32+ images and their OVMF runs: they are the normal build's,
-# and the host sanitizers do not reach them.
+# and the host sanitizers do not reach them. Its gallery walks two of the fifteen languages.
 # `make fuzz [FUZZ_SECONDS=60] [FUZZ_TARGET=name] [FUZZ_JOBS=5]` builds the fuzz targets with
 # clang in build-fuzz/ and fuzzes each; findings go to fuzz-findings/<target>/.
 SANITIZE ?= 0
@@ -25,7 +25,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(if $(filter 1,$(SANITIZE)),-LE gallery_more_languages)
 
 run: build
 	@mkdir -p $(RUN_STATE)
