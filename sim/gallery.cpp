@@ -666,8 +666,10 @@ class Gallery {
     }
     const auto* font = static_cast<const BITMAP_FONT_PROTOCOL*>(found);
     for (const auto* g = font->Glyphs; g->Code != 0;
-         g = reinterpret_cast<const BITMAP_FONT_GLYPH*>(reinterpret_cast<const UINT8*>(g) + BITMAP_FONT_GLYPH_SIZE(*g)))
-      glyphs_.insert(g->Code);
+         g = reinterpret_cast<const BITMAP_FONT_GLYPH*>(reinterpret_cast<const UINT8*>(g) + BITMAP_FONT_GLYPH_SIZE(*g))) {
+      const CHAR16 code = g->Code;  // glyph records are packed: copy the code out, never bind to it
+      glyphs_.insert(code);
+    }
   }
 
   // Strings of every package list in this language: drawn with the font's glyphs, and
