@@ -60,9 +60,10 @@ EFI_STATUS FetchFromVolume(UINT32 Source, const CHAR16* Path, VOID** Buffer, UIN
   PoolPtr<CHAR16> volumePath;
   if (!EFI_ERROR(status)) status = MakeVolumePath(Path, volumePath.OutParam());
   if (!EFI_ERROR(status)) status = ReadVolumeFile(volume, volumePath.Get(), Buffer, Size, *Size);
-  if (EFI_ERROR(status)) return RECOVERY_FILE_DIGEST_BAD;
+  // The transfer ends with its final report whatever the result, so the dialog forgets its
+  // bar and the next transfer's window is drawn whole, with its own source line.
   ShowRecoveryProgress(100, 100);
-  return EFI_SUCCESS;
+  return EFI_ERROR(status) ? RECOVERY_FILE_DIGEST_BAD : EFI_SUCCESS;
 }
 
 struct RetriedFetch {

@@ -2,6 +2,7 @@
 // for one, the signed agent lies on the local "RK_AED" volume, on the embedded recovery
 // device or on an HTTP server, and the recovery driver verifies it, puts it on the RAM disk,
 // boots it and resets the machine. The saved RAM disk is then read with the real disk tools.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -433,6 +434,49 @@ TEST_F(VelkSimRecovery, LocalSourceAfterTheMissingEmbeddedDeviceShowsTheLocalDri
   EXPECT_EQ(Var("OsRecoveryUsername", kAgentProbeGuid), Hex("agent") + "00");
   EXPECT_EQ(Var("OsRecoveryManaged", kAgentProbeGuid), "01") << "asked for by the operating system";
   ExpectRamDiskHoldsTheContent(ram);
+}
+
+// The README's configuration with an agent of some size, so that its copy takes virtual
+// time and the frame dumps catch the window. The large file is the first copied after the
+// failed embedded attempt (the window of its update is where a stale line would stay); the
+// frame while it is copied is
+// the one of a run that only knows the local volume, not the one of a copy from the
+// embedded device (the two differ only in their source line).
+TEST_F(VelkSimRecovery, LocalSourceAfterTheMissingEmbeddedDeviceShowsTheLocalDriveInItsFrames) {
+  {
+    std::ofstream payload(content_ / "agent" / "agent.bin", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + i / 977);
+    for (int i = 0; i < 32; ++i) payload << block;
+  }
+  ASSERT_EQ(Sign("sign " + Quote(content_.string()) + " " + Quote(Key()) + " 7").status, 0);
+  MakeLocalVolume();
+  MakeVolume("aed.img", "AED");
+  // The frame shown once the copy has run 100 ms of virtual time, after a recovery with
+  // these configuration flags and `more` members.
+  auto frameDuringTheCopy = [&](const std::string& name, const std::string& flags, const std::string& more) {
+    Describe(R"({"volumes": [{"image": "rk_aed.img", "pci": {"device": 23, "function": 0}}])" + more +
+             R"(, "recovery": {"agentSource": {"signingKey": "key.bin"}, "configFlags": ")" + flags + R"("}})");
+    EXPECT_EQ(Run({"--state", State(), "vars", "set", "OsRecoveryNeeded", "--guid", kRecoveryStatusGuid, "--hex", "01"})
+                  .status,
+              0);
+    const fs::path frames = work_ / name;
+    ExpectAgentBooted(Boot({"--frames", frames.string()}));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(frames)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files)
+      if (file.filename().string().substr(13) >= "000000100ms.png") return ReadRgbPng(file);
+    ADD_FAILURE() << "no frame after 100 ms in " << frames;
+    return RgbImage{};
+  };
+  const RgbImage readme = frameDuringTheCopy("frames", "0C00000000000000", "");
+  const RgbImage localOnly = frameDuringTheCopy("frames-local", "0400000000000000", "");
+  const RgbImage embedded = frameDuringTheCopy("frames-embedded", "0800000000000000", R"(, "embeddedDevice": {"image": "aed.img"})");
+  ASSERT_FALSE(readme.rgb.empty());
+  EXPECT_TRUE(readme.rgb == localOnly.rgb) << "the window names the local hard drive";
+  EXPECT_FALSE(embedded.rgb == localOnly.rgb) << "the embedded device's window has its own source line";
+  EXPECT_FALSE(readme.rgb == embedded.rgb) << "the failed embedded attempt's line is gone";
 }
 
 // The local volume holds nothing; the network comes last in the order and the agent is

@@ -119,6 +119,33 @@ TEST_F(PartitionTest, GptDiskGetsOneChildPerPartitionWithHardDriveNodes) {
   EXPECT_EQ(FileSystems()[0], children[0].handle);
 }
 
+// The disk takes virtual time for the bytes it moves, at its rate; a partition's transfer
+// goes through the disk and takes that time once.
+TEST_F(PartitionTest, TransfersTakeTheDisksTimeOnce) {
+  host::ImageAttachment attachment;
+  attachment.file = MakeGptDisk();
+  attachment.bytesPerSecond = 100'000'000;
+  EFI_HANDLE disk = nullptr;
+  ASSERT_EQ(stack->AttachImage(attachment, &disk), EFI_SUCCESS);
+  std::vector<Child> children = Children();
+  ASSERT_EQ(children.size(), 2u);
+  std::vector<uint8_t> buffer(1 << 20);
+  for (EFI_HANDLE handle : {disk, children[1].handle}) {
+    EFI_BLOCK_IO_PROTOCOL* blockIo = nullptr;
+    ASSERT_EQ(bs->HandleProtocol(handle, &EFI_BLOCK_IO_PROTOCOL_GUID, reinterpret_cast<VOID**>(&blockIo)), EFI_SUCCESS);
+    const UINT64 start = platform->Now();
+    ASSERT_EQ(blockIo->ReadBlocks(blockIo, blockIo->Media->MediaId, 0, buffer.size(), buffer.data()), EFI_SUCCESS);
+    // 1 MiB at 100 MB/s: 104,857.6 ticks of 100 ns (what earlier transfers left may add one).
+    EXPECT_NEAR(double(platform->Now() - start), 104'857.6, 1.0);
+    // Small transfers add up: each 512-byte read takes 51.2 ticks, the part of a tick one
+    // leaves carried to the next (without it they would take 2048 x 51).
+    const UINT64 before = platform->Now();
+    for (int i = 0; i < 2048; ++i)
+      ASSERT_EQ(blockIo->ReadBlocks(blockIo, blockIo->Media->MediaId, i, 512, buffer.data()), EFI_SUCCESS);
+    EXPECT_NEAR(double(platform->Now() - before), 104'857.6, 1.0);
+  }
+}
+
 TEST_F(PartitionTest, DamagedPrimaryGptIsRecoveredFromTheBackup) {
   struct Damage {
     const char* what;

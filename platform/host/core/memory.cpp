@@ -80,6 +80,8 @@ EFI_STATUS MemoryManager::FreePool(VOID* buffer) {
   return EFI_SUCCESS;
 }
 
+constexpr size_t kHugePageBytes = 2u << 20;
+
 EFI_STATUS MemoryManager::AllocatePages(EFI_ALLOCATE_TYPE allocateType, EFI_MEMORY_TYPE type, UINTN pages,
                                         EFI_PHYSICAL_ADDRESS* memory) {
   if (!memory || allocateType >= MaxAllocateType || !IsAllocatableMemoryType(type)) return EFI_INVALID_PARAMETER;
@@ -98,6 +100,9 @@ EFI_STATUS MemoryManager::AllocatePages(EFI_ALLOCATE_TYPE allocateType, EFI_MEMO
   }
   void* p = mmap(hint, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
   if (p == MAP_FAILED) return allocateType == AllocateAnyPages ? EFI_OUT_OF_RESOURCES : EFI_NOT_FOUND;
+  // Firmware memory is mapped before the firmware runs; on the host each first touch is a page
+  // fault. Large allocations (a RAM disk the driver zero-fills) take them in 2 MiB steps.
+  if (bytes >= kHugePageBytes) madvise(p, bytes, MADV_HUGEPAGE);
   auto address = reinterpret_cast<EFI_PHYSICAL_ADDRESS>(p);
   bool outOfRange = (allocateType == AllocateAddress && address != *memory) ||
                     (allocateType == AllocateMaxAddress && address + bytes - 1 > *memory);

@@ -28,8 +28,19 @@ struct Transfer {
   UINT64 limit;
   bool tooLarge = false;
   NETWORK_DOWNLOAD_PROGRESS progress;
+  UINT64 bytesPerSecond = 0;
   UINTN lastDone = ~UINTN(0);
+  UINT64 pendingTime = 0;  // bytes x 100 ns units not yet taken from the clock
 };
+
+// The virtual time a received chunk takes on the link.
+void TakeLinkTime(Transfer& transfer, size_t bytes) {
+  if (transfer.bytesPerSecond == 0) return;
+  transfer.pendingTime += static_cast<UINT64>(bytes) * 10'000'000;
+  const UINT64 ticks = transfer.pendingTime / transfer.bytesPerSecond;
+  transfer.pendingTime %= transfer.bytesPerSecond;
+  if (ticks != 0) Platform::Current().AdvanceTime(ticks);
+}
 
 size_t Receive(char* data, size_t size, size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
@@ -40,6 +51,7 @@ size_t Receive(char* data, size_t size, size_t count, void* context) {
     return 0;  // ends the transfer with a write error
   }
   transfer->bytes.insert(transfer->bytes.end(), data, data + n);
+  TakeLinkTime(*transfer, n);
   return n;
 }
 
@@ -137,7 +149,7 @@ EFI_STATUS NetworkDownload::Fetch(const CHAR8* url, VOID** buffer, UINTN* size, 
   InitCurlOnce();
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return EFI_OUT_OF_RESOURCES;
-  Transfer transfer{{}, expectedSize_, options_.maxTransferSize, false, progress};
+  Transfer transfer{{}, expectedSize_, options_.maxTransferSize, false, progress, options_.bytesPerSecond};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url);
   // URLs come from outside: only these schemes, and redirects never to a local file.

@@ -24,6 +24,9 @@ struct NetworkDownloadOptions {
   long stallTimeoutSeconds = 30;  // a transfer receiving nothing for this long fails
   long connectTimeoutSeconds = 10;
   UINT64 maxTransferSize = 4ull << 30;  // larger transfers are refused whatever the expected size
+  // The link's rate: each received chunk advances the platform clock by the time it takes
+  // (100 Mbit/s by default), so timers and frame dumps run during a transfer. 0 takes none.
+  UINT64 bytesPerSecond = 12'500'000;
   // The settings the service holds at start (the platform's network settings for the
   // recovery: static IPv4, DNS servers), by id: the string ones and the byte ones.
   std::map<UINT32, std::string> stringSettings;

@@ -59,8 +59,18 @@ EFI_STATUS BlockDevice::CheckBytes(UINT32 mediaId, UINT64 offset, UINTN size, co
 }
 
 // A transfer is work for the firmware: a copy that looks for a key between files is busy.
-EFI_STATUS BlockDevice::Transferred(EFI_STATUS status) {
-  if (!EFI_ERROR(status) && Platform::Exists()) Platform::Current().NoteWorkDone();
+// A device with a transfer rate also takes the virtual time its bytes need, so timers and
+// frame dumps run while a long copy goes on, as they would on the machine.
+EFI_STATUS BlockDevice::Transferred(EFI_STATUS status, UINTN bytes) {
+  if (EFI_ERROR(status) || !Platform::Exists()) return status;
+  Platform& platform = Platform::Current();
+  platform.NoteWorkDone();
+  if (bytesPerSecond_ != 0) {
+    pendingTime_ += static_cast<unsigned __int128>(bytes) * 10'000'000;  // 100 ns units
+    const UINT64 ticks = static_cast<UINT64>(pendingTime_ / bytesPerSecond_);
+    pendingTime_ %= bytesPerSecond_;
+    if (ticks != 0) platform.AdvanceTime(ticks);
+  }
   return status;
 }
 
@@ -71,7 +81,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 me
   BlockDevice& d = From(self);
   EFI_STATUS status = d.CheckBlocks(mediaId, lba, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.Transferred(d.store_->Read(lba * d.media_.BlockSize, size, buffer));
+  return d.Transferred(d.store_->Read(lba * d.media_.BlockSize, size, buffer), size);
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 mediaId, EFI_LBA lba, UINTN size,
@@ -80,7 +90,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 m
   if (d.media_.MediaPresent && d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
   EFI_STATUS status = d.CheckBlocks(mediaId, lba, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.Transferred(d.store_->Write(lba * d.media_.BlockSize, size, buffer));
+  return d.Transferred(d.store_->Write(lba * d.media_.BlockSize, size, buffer), size);
 }
 
 EFI_STATUS EFIAPI BlockDevice::FlushBlocks(EFI_BLOCK_IO_PROTOCOL* self) {
@@ -94,7 +104,7 @@ EFI_STATUS EFIAPI BlockDevice::ReadDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 media
   BlockDevice& d = From(self);
   EFI_STATUS status = d.CheckBytes(mediaId, offset, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.Transferred(d.store_->Read(offset, size, buffer));
+  return d.Transferred(d.store_->Read(offset, size, buffer), size);
 }
 
 EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 mediaId, UINT64 offset, UINTN size,
@@ -103,7 +113,7 @@ EFI_STATUS EFIAPI BlockDevice::WriteDisk(EFI_DISK_IO_PROTOCOL* self, UINT32 medi
   if (d.media_.MediaPresent && d.media_.ReadOnly) return EFI_WRITE_PROTECTED;
   EFI_STATUS status = d.CheckBytes(mediaId, offset, size, buffer);
   if (EFI_ERROR(status) || size == 0) return status;
-  return d.Transferred(d.store_->Write(offset, size, buffer));
+  return d.Transferred(d.store_->Write(offset, size, buffer), size);
 }
 
 }  // namespace host

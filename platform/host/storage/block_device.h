@@ -47,6 +47,9 @@ class BlockDevice {
 
   // A media change: a new media id, so callers holding the old one get EFI_MEDIA_CHANGED.
   void ChangeMedia() { ++media_.MediaId; }
+  // How fast the device moves bytes: each transfer advances the platform clock by the time
+  // its bytes take. 0 (memory, a range of a parent that keeps its own time) takes none.
+  void SetTransferRate(UINT64 bytesPerSecond) { bytesPerSecond_ = bytesPerSecond; }
 
  private:
   struct BlockIoSlot {
@@ -62,7 +65,7 @@ class BlockDevice {
 
   EFI_STATUS CheckBlocks(UINT32 mediaId, EFI_LBA lba, UINTN size, const VOID* buffer) const;
   EFI_STATUS CheckBytes(UINT32 mediaId, UINT64 offset, UINTN size, const VOID* buffer) const;
-  EFI_STATUS Transferred(EFI_STATUS status);
+  EFI_STATUS Transferred(EFI_STATUS status, UINTN bytes);
 
   static EFI_STATUS EFIAPI Reset(EFI_BLOCK_IO_PROTOCOL* self, BOOLEAN extendedVerification);
   static EFI_STATUS EFIAPI ReadBlocks(EFI_BLOCK_IO_PROTOCOL* self, UINT32 mediaId, EFI_LBA lba, UINTN size, VOID* buffer);
@@ -78,6 +81,8 @@ class BlockDevice {
   EFI_BLOCK_IO_MEDIA media_;
   BlockIoSlot blockIo_;
   DiskIoSlot diskIo_;
+  UINT64 bytesPerSecond_ = 0;
+  unsigned __int128 pendingTime_ = 0;  // bytes x 100 ns units not yet taken from the clock
 };
 
 // Media of a fixed, present, non-removable device of `bytes` bytes (rounded down to blocks).

@@ -45,6 +45,7 @@ EFI_STATUS StorageStack::AttachImage(const ImageAttachment& attachment, EFI_HAND
   EFI_BLOCK_IO_MEDIA media = FixedMedia(size, attachment.blockSize, attachment.readOnly, logicalPartition);
   media.RemovableMedia = attachment.removable;
   image->device = std::make_unique<BlockDevice>(std::move(store), media);
+  image->device->SetTransferRate(attachment.bytesPerSecond);
 
   EFI_BOOT_SERVICES* bs = platform_.BootServices();
   EFI_STATUS status = bs->InstallProtocolInterface(&image->handle, &EFI_DEVICE_PATH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,

@@ -27,6 +27,8 @@ struct PartitionNodeFields {
 
 // Where an attached image sits: PciRoot(0)/Pci(device,function), then any USB nodes, then
 // (for a single-partition image) a hard-drive node.
+constexpr UINT64 kDefaultDiskBytesPerSecond = 200'000'000;
+
 struct ImageAttachment {
   std::filesystem::path file;
   bool readOnly = false;
@@ -36,6 +38,8 @@ struct ImageAttachment {
   UINT8 pciFunction = 0;
   std::vector<std::pair<UINT8, UINT8>> usbNodes;  // (parent port, interface)
   std::optional<PartitionNodeFields> partition;
+  // Virtual time the device's transfers take: a flash drive's or SSD's sustained rate.
+  UINT64 bytesPerSecond = kDefaultDiskBytesPerSecond;
 };
 
 class StorageStack {

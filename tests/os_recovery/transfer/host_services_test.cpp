@@ -147,8 +147,10 @@ TEST_F(DownloadServiceTest, FileUrlsDownloadIntoPoolWithProgress) {
   const std::vector<uint8_t> bytes = storage_test::Pattern(100'000, 9);
   storage_test::WriteHostFile(temp / "f.bin", bytes);
   std::string body;
+  const UINT64 start = platform->Now();
   ASSERT_EQ(Get("file://" + (temp / "f.bin").string(), &body), EFI_SUCCESS);
   EXPECT_EQ(body, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(platform->Now() - start, 80'000u) << "100,000 bytes take 8 ms of virtual time on the 100 Mbit/s link";
   ASSERT_FALSE(gProgress.empty());
   EXPECT_EQ(gProgress.back(), (std::pair<UINTN, UINTN>{100'000, 100'000}));
   EXPECT_EQ(Get("file://" + (temp / "missing").string()), RECOVERY_DOWNLOAD_FAILED);

@@ -49,7 +49,8 @@ TEST_F(FetchTest, OnlyTheThreeSourcesAndSafePathsAreFetched) {
   EXPECT_EQ(FetchRecoveryFile(RecoverySourceLocalDrive, u"../recovery.mft", &buffer, &size), EFI_SECURITY_VIOLATION);
   EXPECT_EQ(FetchRecoveryFile(RecoverySourceLocalDrive, u"recovery.mft", &buffer, &size), RECOVERY_FILE_DIGEST_BAD);
   EXPECT_EQ(buffer, nullptr);
-  EXPECT_EQ(fake_steps::Steps().progress, (std::vector<std::pair<UINTN, UINTN>>{{100, 5}}));
+  // A failed fetch still ends with its final report, so the next window is drawn whole.
+  EXPECT_EQ(fake_steps::Steps().progress, (std::vector<std::pair<UINTN, UINTN>>{{100, 5}, {100, 100}}));
 }
 
 TEST_F(FetchTest, ANetworkFetchNamesItsFileAndLeavesNoExpectedSizeBehind) {

@@ -8,7 +8,7 @@
 #include "lib/globals.h"
 #include "lib/pool.h"
 #include "os_recovery/boot/load_option.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 
 #include "lib/globals.h"
 #include "os_recovery/run/recovery_steps.h"

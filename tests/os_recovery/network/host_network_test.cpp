@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/network/network_platform.h"
-#include "recovery_fixture.h"
+#include "tests/os_recovery/config/recovery_fixture.h"
 #include "uefi/protocol/managed_network.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "os_recovery/boot/removable_media.h"
 #include "os_recovery/disk/ram_disk.h"
 #include "platform/host/storage/storage_stack.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "tests/storage/storage_test_support.h"
 #include "uefi/protocol/simple_file_system.h"
 

@@ -8,7 +8,7 @@
 #include "lib/pool.h"
 #include "os_recovery/run/recovery_steps.h"
 #include "os_recovery/screens/screens.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "velk/os_recovery.h"
 #include "velk/recovery_network.h"
 

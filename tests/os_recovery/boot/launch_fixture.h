@@ -13,7 +13,7 @@
 #include "platform/host/console/consoles.h"
 #include "platform/host/platform.h"
 #include "platform/host/recovery_dialogs/recovery_dialogs.h"
-#include "tests/os_recovery/launch/fake_dialog.h"
+#include "tests/os_recovery/screens/fake_dialog.h"
 
 // Log errors the launch reported through the status/log group (faked here).
 extern std::vector<UINT8> gLoggedRecoveryErrors;

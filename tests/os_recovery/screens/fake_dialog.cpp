@@ -1,4 +1,4 @@
-#include "tests/os_recovery/launch/fake_dialog.h"
+#include "tests/os_recovery/screens/fake_dialog.h"
 
 #include <gtest/gtest.h>
 

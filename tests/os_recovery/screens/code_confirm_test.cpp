@@ -8,8 +8,8 @@
 #include "os_recovery/run/recovery_steps.h"
 #include "os_recovery/boot/boot_option.h"
 #include "os_recovery/screens/screens.h"
-#include "tests/os_recovery/launch/boot_test_support.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/boot_test_support.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "velk/platform_mode.h"
 
 namespace {

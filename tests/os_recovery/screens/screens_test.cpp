@@ -10,7 +10,7 @@
 #include "lib/hii_protocols.h"
 #include "lib/pool.h"
 #include "os_recovery/run/recovery_steps.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "velk/os_recovery.h"
 
 namespace {

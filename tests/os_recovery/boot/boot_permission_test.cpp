@@ -5,8 +5,8 @@
 #include "lib/globals.h"
 #include "os_recovery/boot/boot_option.h"
 #include "os_recovery/boot/boot_permission.h"
-#include "tests/os_recovery/launch/boot_test_support.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/boot_test_support.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "velk/platform_variables.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "os_recovery/run/recovery_steps.h"
 #include "platform/host/network/network_platform.h"
 #include "platform/host/network/recovery_config_service.h"
-#include "recovery_fixture.h"
+#include "tests/os_recovery/config/recovery_fixture.h"
 #include "velk/os_recovery.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/os_recovery/launch/boot_test_support.h"
+#include "tests/os_recovery/boot/boot_test_support.h"
 
 #include <cstring>
 #include <string>

@@ -11,7 +11,7 @@
 #include "os_recovery/boot/encrypted_volume_boot.h"
 #include "platform/host/components/pcd_service.h"
 #include "platform/host/storage/storage_stack.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 #include "uefi/protocol/block_io.h"
 #include "uefi/protocol/ram_disk.h"
 #include "velk/platform_variables.h"

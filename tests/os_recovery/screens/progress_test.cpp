@@ -4,7 +4,7 @@
 
 #include "os_recovery/run/recovery_steps.h"
 #include "platform/host/cpu/cpu_model.h"
-#include "tests/os_recovery/launch/launch_fixture.h"
+#include "tests/os_recovery/boot/launch_fixture.h"
 
 namespace {
 
