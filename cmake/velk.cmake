@@ -43,6 +43,10 @@ if(VELK_SANITIZE)
   # Line tables are all a sanitizer report needs, and build much faster than full debug data.
   string(REPLACE " -g" " -g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO " ${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   string(REPLACE " -g" " -g1" CMAKE_C_FLAGS_RELWITHDEBINFO " ${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+  # -O1, as the sanitizers' own guides advise: reports keep their frames, and it compiles far
+  # quicker than -O2 with the instrumentation.
+  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 
 # The fuzz build: coverage for libFuzzer and both sanitizers in every object, so that the
