@@ -9,6 +9,8 @@ EFI_STATUS InstallKitStringProvider();
 // SETTINGS_SERVICE_PROTOCOL (factory defaults over them, custom-defaults bookkeeping,
 // security defaults).
 EFI_STATUS InstallKitSettings();
+// PASSWORD_SERVICES_PROTOCOL over the passwords stored in PASSWORD_STORE_VARIABLE.
+EFI_STATUS InstallKitPasswordServices();
 // PLATFORM_MODE_QUERY_PROTOCOL (never the special mode), REPORT_GATE_PROTOCOL (recovery
 // progress may be reported) and PLATFORM_INFO_PROTOCOL (a record made from SMBIOS).
 EFI_STATUS InstallKitSmallComponents();
