@@ -12,6 +12,11 @@ EFI_STATUS InstallKitStringProvider();
 EFI_STATUS InstallKitSettings();
 // PASSWORD_SERVICES_PROTOCOL over the passwords stored in PASSWORD_STORE_VARIABLE.
 EFI_STATUS InstallKitPasswordServices();
+// Whether Typed (LengthInBytes, no terminator) is the administrator password in effect;
+// true when none is set.
+bool KitAdminPasswordAccepts(const CHAR16* Typed, UINTN LengthInBytes);
+// Every password gone at once, pending changes with them (the security defaults).
+EFI_STATUS KitClearAllPasswords();
 // PLATFORM_MODE_QUERY_PROTOCOL (never the special mode) and REPORT_GATE_PROTOCOL (recovery
 // progress may be reported).
 EFI_STATUS InstallKitSmallComponents();

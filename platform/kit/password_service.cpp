@@ -358,6 +358,24 @@ EFI_STATUS EFIAPI CommitPasswords(UINT8 Mode) {
 
 EFI_STATUS EFIAPI PasswordReserved() { return EFI_UNSUPPORTED; }
 
+}  // namespace
+
+bool KitAdminPasswordAccepts(const CHAR16* Typed, UINTN LengthInBytes) {
+  const Hash* current = CurrentHash(FindSlot(ADMIN_PASSWORD_NAME));
+  if (current == nullptr) return true;
+  if (Typed == nullptr || LengthInBytes % sizeof(CHAR16) != 0) return false;
+  return HashMatches(*current, Typed, LengthInBytes / sizeof(CHAR16));
+}
+
+EFI_STATUS KitClearAllPasswords() {
+  SecureZeroMem(mSlots, sizeof mSlots);
+  const EFI_STATUS status = SaveStore();
+  PublishDisplay();
+  return status;
+}
+
+namespace {
+
 constinit PASSWORD_SERVICES_PROTOCOL mPasswordServices = {
     SetNewPassword,   ChangePassword,   ClearPassword,     VerifyPassword,   PasswordReserved,
     PasswordReserved, PasswordReserved, GetPasswordRecord, PasswordReserved, PasswordReserved,

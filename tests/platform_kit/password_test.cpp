@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "hii/mSecurityForms_defaults.h"
 #include "lib/globals.h"
 #include "platform/kit/kit.h"
 #include "tests/lib/fake_firmware.h"
 #include "velk/password_services.h"
 #include "velk/platform_variables.h"
+#include "velk/setup_actions.h"
 
 namespace {
 
@@ -165,6 +167,43 @@ TEST_F(KitPasswords, BadArgumentsAndAMalformedStore) {
   Boot();
   EXPECT_TRUE(Record(ADMIN_PASSWORD_NAME).empty());
   EXPECT_EQ(pw_->SetNewPassword(ADMIN_PASSWORD_NAME, u"fresh", nullptr), EFI_SUCCESS);
+}
+
+// The security defaults check a typed administrator password, put the Security form set's
+// defaults back and clear every password.
+TEST_F(KitPasswords, SecurityDefaultsNeedTheAdministratorAndClearEveryPassword) {
+  ASSERT_EQ(pw_->SetNewPassword(ADMIN_PASSWORD_NAME, u"admin1", nullptr), EFI_SUCCESS);
+  ASSERT_EQ(pw_->SetNewPassword(POWER_ON_PASSWORD_NAME, u"power1", nullptr), EFI_SUCCESS);
+  ASSERT_EQ(pw_->CommitPasswords(PASSWORD_COMMIT), EFI_SUCCESS);
+  ASSERT_EQ(InstallKitSettings(), EFI_SUCCESS);  // creates the setup variables, the policy among them
+  VOID* found = nullptr;
+  ASSERT_EQ(gBS->LocateProtocol(&SETTINGS_SERVICE_PROTOCOL_GUID, nullptr, &found), EFI_SUCCESS);
+  auto* settings = static_cast<SETTINGS_SERVICE_PROTOCOL*>(found);
+  const VARSTORE_DEFAULT_IMAGE* image = nullptr;
+  for (UINTN i = 0; i < SECURITY_DEFAULT_IMAGES.Count; ++i)
+    if (std::u16string(SECURITY_DEFAULT_IMAGES.Images[i].Name) == u"VELK_SecurityOptions" &&
+        SECURITY_DEFAULT_IMAGES.Images[i].DefaultId == 0)
+      image = &SECURITY_DEFAULT_IMAGES.Images[i];
+  ASSERT_NE(image, nullptr);
+  gStore[u"VELK_SecurityOptions"] = std::vector<UINT8>(image->Size, 0xAA);
+
+  std::u16string typed = u"admin2";
+  SETTINGS_REQUEST_ITEM item{SETTINGS_REQUEST_ITEM_KIND, 0, typed.data(), typed.size() * 2, 0};
+  SETTINGS_REQUEST request{1, {}, &item};
+  EXPECT_EQ(settings->RestoreSecurityDefaults(&request), EFI_ACCESS_DENIED);
+  EXPECT_TRUE(Verify(ADMIN_PASSWORD_NAME, u"admin1"));
+  EXPECT_EQ(gStore[u"VELK_SecurityOptions"], std::vector<UINT8>(image->Size, 0xAA));
+
+  typed = u"admin1";
+  item.Data = typed.data();
+  ASSERT_EQ(settings->RestoreSecurityDefaults(&request), EFI_SUCCESS);
+  EXPECT_TRUE(Record(ADMIN_PASSWORD_NAME).empty());
+  EXPECT_TRUE(Record(POWER_ON_PASSWORD_NAME).empty());
+  EXPECT_EQ(gStore.count(PASSWORD_STORE_VARIABLE), 0u);
+  EXPECT_EQ(Display(), (std::vector<UINT8>{0, 0}));
+  const std::vector<UINT8>& options = gStore[u"VELK_SecurityOptions"];
+  for (UINTN b = 0; b < image->Size; ++b)
+    EXPECT_EQ(options[b], image->Given[b] ? image->Bytes[b] : 0xAA) << "byte " << b;
 }
 
 }  // namespace
