@@ -17,6 +17,12 @@ constexpr UINT16 PASSWORD_MAX_LENGTH = 32;
 // The opaque record GetPasswordRecord fills and the other operations take back.
 constexpr UINTN PASSWORD_RECORD_SIZE = 188;
 
+// Where the platform's password service keeps its salted hashes (non-volatile, boot services
+// only): per password a UINT16 name length, the name, a 16-byte salt and the 32-byte
+// PBKDF2-HMAC-SHA256 digest (10000 iterations).
+constexpr const CHAR16* PASSWORD_STORE_VARIABLE = u"VelkPasswordStore";
+constexpr EFI_GUID PASSWORD_STORE_GUID = {0x39cb62f1, 0x74eb, 0x4d77, {0xa1, 0x93, 0xc6, 0x56, 0x97, 0x68, 0x83, 0xeb}};
+
 // ---- PASSWORD_SERVICES_PROTOCOL ---------------------------------------------------------
 constexpr EFI_GUID PASSWORD_SERVICES_PROTOCOL_GUID = {
     0xdc6fb3a7, 0x45c9, 0x6444, {0xfc, 0xde, 0x37, 0x9c, 0x56, 0xad, 0x38, 0x7b}};

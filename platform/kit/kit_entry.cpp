@@ -4,7 +4,7 @@
 #include "platform/kit/kit.h"
 
 EFI_STATUS DriverMain(EFI_HANDLE, EFI_SYSTEM_TABLE*) {
-  EFI_STATUS (*const installs[])() = {InstallKitSettings, InstallKitStringProvider, InstallKitSmallComponents,
+  EFI_STATUS (*const installs[])() = {InstallKitSettings, InstallKitPasswordServices, InstallKitStringProvider, InstallKitSmallComponents, InstallKitPlatformInfo,
                                          InstallKitRecoveryServices, InstallKitMmStandIn, InstallKitRegularExpressions};
   for (EFI_STATUS (*install)() : installs) {
     const EFI_STATUS status = install();

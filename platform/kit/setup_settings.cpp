@@ -196,9 +196,26 @@ EFI_STATUS EFIAPI CustomDefaultsSaved(SETTINGS_REQUEST* Request) {
   return ValidRequest(Request) ? EFI_UNSUPPORTED : EFI_INVALID_PARAMETER;
 }
 
-// The kit has no password service to clear, so it cannot restore the security defaults.
+// The security settings back to how the machine left the factory: with a typed password it
+// must be the administrator's (when one is set); then the Security form set's own standard
+// defaults are written over its stores (display flags and factory data excepted) and every
+// password is cleared.
 EFI_STATUS EFIAPI RestoreSecurityDefaults(SETTINGS_REQUEST* Request) {
-  return ValidRequest(Request) ? EFI_UNSUPPORTED : EFI_INVALID_PARAMETER;
+  if (!ValidRequest(Request)) return EFI_INVALID_PARAMETER;
+  const SETTINGS_REQUEST_ITEM& item = *Request->Item;
+  if (item.Data != nullptr && !KitAdminPasswordAccepts(static_cast<const CHAR16*>(item.Data), item.DataSize))
+    return EFI_ACCESS_DENIED;
+  EFI_STATUS result = EFI_SUCCESS;
+  for (UINTN i = 0; i < SECURITY_DEFAULT_IMAGES.Count; ++i) {
+    const VARSTORE_DEFAULT_IMAGE& image = SECURITY_DEFAULT_IMAGES.Images[i];
+    if (image.DefaultId != EFI_HII_DEFAULT_CLASS_STANDARD || IsPerBoot(image) ||
+        CompareMem(&image.Guid, &FACTORY_DATA_GUID, sizeof(EFI_GUID)) == 0)
+      continue;
+    const EFI_STATUS status = WriteOver(image.Name, &image.Guid, image.Bytes, image.Given, image.Size);
+    if (EFI_ERROR(status)) result = status;
+  }
+  const EFI_STATUS cleared = KitClearAllPasswords();
+  return EFI_ERROR(result) ? result : cleared;
 }
 
 constinit SETTINGS_SERVICE_PROTOCOL mSettings = {ApplyFactoryDefaults, ApplyCustomDefaults, CustomDefaultsSaved,

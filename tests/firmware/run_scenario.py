@@ -95,7 +95,8 @@ def qemu_command(args, disk, vars_copy, log, qmp_path, kvm):
         "-qmp", f"unix:{qmp_path},server=on,wait=off",
         "-fw_cfg", f"name=opt/velk/scenario,string={args.scenario}",
     ] + [option for path in args.disk for option in ("-drive", f"format=raw,file={path}")] + \
-        [option for item in args.fw_cfg_file for option in ("-fw_cfg", f"name={item}")]
+        [option for item in args.fw_cfg_file for option in ("-fw_cfg", f"name={item}")] + \
+        [option for item in args.smbios for option in ("-smbios", item)]
 
 
 def read_text(path):
@@ -220,6 +221,8 @@ def main():
     parser.add_argument("--disk", action="append", default=[], help="a further raw disk image (read-write)")
     parser.add_argument("--fw-cfg-file", action="append", default=[], metavar="NAME,file=PATH",
                         help="a firmware-configuration file passed to the firmware")
+    parser.add_argument("--smbios", action="append", default=[], metavar="type=N,FIELD=VALUE",
+                        help="SMBIOS values QEMU gives the firmware")
     parser.add_argument("--forbid-marker", action="append", default=[],
                         help="fail when a harness line starts with this")
     args = parser.parse_args()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/platform.h"
+#include "velk/password_services.h"
 #include "velk/setup_actions.h"
 
 namespace host {
@@ -93,9 +94,6 @@ struct PasswordServiceOptions {
   bool persistent = false;
 };
 
-// Where a persistent password service keeps its salted hashes.
-constexpr const CHAR16* PASSWORD_STORE_VARIABLE = u"VelkPasswordStore";
-constexpr EFI_GUID PASSWORD_STORE_GUID = {0x39cb62f1, 0x74eb, 0x4d77, {0xa1, 0x93, 0xc6, 0x56, 0x97, 0x68, 0x83, 0xeb}};
 
 class PasswordService {
  public:

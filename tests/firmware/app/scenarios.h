@@ -28,3 +28,6 @@ void RunSetupSessionScenario(CheckList& Check);
 // Asks OsRecoveryDxe for a recovery from the "RK_AED" volume: the agent it boots ends the run,
 // or, after a failure and its reset, the next boot checks that the failure was recorded.
 void RunRecoveryRunScenario(CheckList& Check);
+// Loads the platform kit; checks its platform record against the SMBIOS values the runner
+// gave QEMU, and stores a password through its password service.
+void RunKitServicesScenario(CheckList& Check);

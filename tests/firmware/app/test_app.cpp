@@ -18,6 +18,7 @@ constexpr HARNESS_SCENARIO kScenarios[] = {
     {"product_drivers_start", RunProductDriversScenario},
     {"setup_session", RunSetupSessionScenario},
     {"recovery_run", RunRecoveryRunScenario},
+    {"kit_services", RunKitServicesScenario},
 };
 
 const HARNESS_SCENARIO* FindScenario(const CHAR8* Name) {

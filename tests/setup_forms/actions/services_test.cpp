@@ -64,7 +64,7 @@ TEST(PasswordServiceTest, APersistentServiceKeepsOnlySaltedHashesAcrossABoot) {
     ASSERT_EQ(first.SetNew(u"PowerOnPW", u"power1"), EFI_SUCCESS);
     first.Commit(1);
   }
-  const host::VariableRecord* stored = platform.Variables().Find(host::PASSWORD_STORE_VARIABLE, host::PASSWORD_STORE_GUID);
+  const host::VariableRecord* stored = platform.Variables().Find(PASSWORD_STORE_VARIABLE, PASSWORD_STORE_GUID);
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->attributes, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS);
   std::u16string asText(reinterpret_cast<const char16_t*>(stored->data.data()), stored->data.size() / 2);
@@ -76,7 +76,7 @@ TEST(PasswordServiceTest, APersistentServiceKeepsOnlySaltedHashesAcrossABoot) {
   EXPECT_TRUE(second.Matches(u"AdminPW", u"first1"));
   EXPECT_TRUE(second.Matches(u"PowerOnPW", u"power1"));
   second.ClearAll();
-  EXPECT_EQ(platform.Variables().Find(host::PASSWORD_STORE_VARIABLE, host::PASSWORD_STORE_GUID), nullptr);
+  EXPECT_EQ(platform.Variables().Find(PASSWORD_STORE_VARIABLE, PASSWORD_STORE_GUID), nullptr);
 }
 
 }  // namespace
