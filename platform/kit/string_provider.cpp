@@ -4,6 +4,7 @@
 #include "lib/hii.h"
 #include "lib/mem.h"
 #include "lib/pool.h"
+#include "platform/host/components/strings/setup_texts_record.h"
 #include "platform/kit/kit.h"
 #include "velk/setup_string_provider.h"
 
@@ -28,27 +29,7 @@ EFI_STATUS InstallKitStringProvider() {
   FreePool(framed);
   if (texts == nullptr) return EFI_OUT_OF_RESOURCES;
 
-  SETUP_STRING_PROVIDER_PROTOCOL& r = mStringProvider;
-  r.Strings = texts;
-  r.YesButton = STR_YES_BUTTON;
-  r.NoButton = STR_NO_BUTTON;
-  r.CancelButton = STR_CANCEL_BUTTON;
-  r.SaveQuestion = STR_SAVE_QUESTION;
-  r.ExitTitle = STR_EXIT_TITLE;
-  r.SessionText18 = STR_SETUP_TITLE;
-  r.SessionText20 = STR_PLEASE_WAIT;
-  r.HelpButton = STR_HELP_BUTTON;
-  r.NumericHint = STR_NUMERIC_HINT;
-  r.OrderBrowseHint = STR_ORDER_BROWSE_HINT;
-  r.OrderBrowseHintAlt = STR_ORDER_BROWSE_HINT_TOUCH;
-  r.OrderMoveHint = STR_ORDER_MOVE_HINT;
-  r.OrderMoveHintAlt = STR_ORDER_MOVE_HINT_TOUCH;
-  r.BalloonClose = STR_CLOSE_BUTTON;
-  r.GeneralHelp = STR_GENERAL_HELP;
-  r.SessionText54 = STR_ENABLED;
-  r.SessionText56 = STR_DISABLED;
-  r.SessionText58 = STR_NOT_INSTALLED;
-  r.StringHint = STR_STRING_HINT;
+  mStringProvider = SetupTextsRecord(texts);
   EFI_HANDLE handle = nullptr;
   return gBS->InstallProtocolInterface(&handle, &SETUP_STRING_PROVIDER_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
                                        &mStringProvider);

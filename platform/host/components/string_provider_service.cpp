@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hii/mSetupTexts.h"
+#include "platform/host/components/strings/setup_texts_record.h"
 #include "platform/host/hii/hii_services.h"
 #include "uefi/protocol/hii_database.h"
 
@@ -31,31 +32,6 @@ std::vector<UINT8> PackageList() {
   return list;
 }
 
-SETUP_STRING_PROVIDER_PROTOCOL Record(EFI_HII_HANDLE strings) {
-  SETUP_STRING_PROVIDER_PROTOCOL r{};
-  r.Strings = strings;
-  r.YesButton = STR_YES_BUTTON;
-  r.NoButton = STR_NO_BUTTON;
-  r.CancelButton = STR_CANCEL_BUTTON;
-  r.SaveQuestion = STR_SAVE_QUESTION;
-  r.ExitTitle = STR_EXIT_TITLE;
-  r.SessionText18 = STR_SETUP_TITLE;
-  r.SessionText20 = STR_PLEASE_WAIT;
-  r.HelpButton = STR_HELP_BUTTON;
-  r.NumericHint = STR_NUMERIC_HINT;
-  r.OrderBrowseHint = STR_ORDER_BROWSE_HINT;
-  r.OrderBrowseHintAlt = STR_ORDER_BROWSE_HINT_TOUCH;
-  r.OrderMoveHint = STR_ORDER_MOVE_HINT;
-  r.OrderMoveHintAlt = STR_ORDER_MOVE_HINT_TOUCH;
-  r.BalloonClose = STR_CLOSE_BUTTON;
-  r.GeneralHelp = STR_GENERAL_HELP;
-  r.SessionText54 = STR_ENABLED;
-  r.SessionText56 = STR_DISABLED;
-  r.SessionText58 = STR_NOT_INSTALLED;
-  r.StringHint = STR_STRING_HINT;
-  return r;
-}
-
 }  // namespace
 
 const SETUP_STRING_PROVIDER_PROTOCOL& InstallSetupStringProvider(Platform& platform) {
@@ -72,7 +48,7 @@ const SETUP_STRING_PROVIDER_PROTOCOL& InstallSetupStringProvider(Platform& platf
                                     nullptr, &strings);
   if (EFI_ERROR(status)) Fail("cannot publish the texts", status);
 
-  gRecord = Record(strings);
+  gRecord = SetupTextsRecord(strings);
   EFI_HANDLE handle = nullptr;
   status = bs->InstallProtocolInterface(&handle, &SETUP_STRING_PROVIDER_PROTOCOL_GUID, EFI_NATIVE_INTERFACE, &gRecord);
   if (EFI_ERROR(status)) Fail("cannot install the record", status);
