@@ -1,12 +1,15 @@
 #include "lib/ascii_string.h"
 #include "lib/hii.h"
 #include "lib/hii_protocols.h"
+#include "lib/mem.h"
 #include "lib/pool.h"
 #include "lib/variables.h"
 
 namespace {
 
 constexpr UINTN kMaxLanguageLength = 64;
+constexpr UINTN kFirstTryChars = 128;     // a string's first fetch, on the stack
+constexpr UINTN kFirstTryLanguages = 128;  // the same for a package list's languages
 
 // Copies the language that starts at `list` (up to ';' or the end) into `out`; returns
 // the position after it and its separator.
@@ -38,10 +41,19 @@ bool FindLanguage(const CHAR8* supported, const CHAR8* wanted, CHAR8 (&out)[kMax
 
 EFI_STRING GetStringIn(EFI_HII_STRING_PROTOCOL* hiiString, EFI_HII_HANDLE handle, EFI_STRING_ID id,
                        const CHAR8* language) {
-  CHAR16 probe;
-  UINTN size = 0;
-  if (hiiString->GetString(hiiString, language, handle, id, &probe, &size, nullptr) != EFI_BUFFER_TOO_SMALL)
-    return nullptr;
+  // Most strings fit the first try; only a longer one is asked for again.
+  CHAR16 first[kFirstTryChars];
+  UINTN size = sizeof(first);
+  const EFI_STATUS status = hiiString->GetString(hiiString, language, handle, id, first, &size, nullptr);
+  if (status == EFI_SUCCESS) {
+    if (size < sizeof(CHAR16) || size > sizeof(first)) return nullptr;
+    PoolPtr<CHAR16> text(static_cast<CHAR16*>(AllocateZeroPool(size)));
+    if (!text) return nullptr;
+    CopyMem(text.Get(), first, size);
+    text.Get()[size / sizeof(CHAR16) - 1] = 0;
+    return text.Release();
+  }
+  if (status != EFI_BUFFER_TOO_SMALL) return nullptr;
   PoolPtr<CHAR16> text(static_cast<CHAR16*>(AllocateZeroPool(size)));
   if (!text || EFI_ERROR(hiiString->GetString(hiiString, language, handle, id, text.Get(), &size, nullptr)))
     return nullptr;
@@ -53,9 +65,16 @@ EFI_STRING GetStringIn(EFI_HII_STRING_PROTOCOL* hiiString, EFI_HII_HANDLE handle
 CHAR8* HiiGetSupportedLanguages(EFI_HII_HANDLE HiiHandle) {
   auto* hiiString = HiiStringProtocol();
   if (HiiHandle == nullptr || hiiString == nullptr) return nullptr;
-  CHAR8 probe;
-  UINTN size = 0;
-  if (hiiString->GetLanguages(hiiString, HiiHandle, &probe, &size) != EFI_BUFFER_TOO_SMALL) return nullptr;
+  CHAR8 first[kFirstTryLanguages];
+  UINTN size = sizeof(first);
+  const EFI_STATUS status = hiiString->GetLanguages(hiiString, HiiHandle, first, &size);
+  if (status == EFI_SUCCESS) {
+    if (size > sizeof(first)) return nullptr;
+    PoolPtr<CHAR8> languages(static_cast<CHAR8*>(AllocateZeroPool(size + 1)));
+    if (languages) CopyMem(languages.Get(), first, size);
+    return languages.Release();
+  }
+  if (status != EFI_BUFFER_TOO_SMALL) return nullptr;
   PoolPtr<CHAR8> languages(static_cast<CHAR8*>(AllocateZeroPool(size + 1)));
   if (!languages || EFI_ERROR(hiiString->GetLanguages(hiiString, HiiHandle, languages.Get(), &size))) return nullptr;
   return languages.Release();

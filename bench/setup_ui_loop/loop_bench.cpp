@@ -179,7 +179,10 @@ void BM_ScrollingDownUp(benchmark::State& state) {
   UI_FORM* largest = LargestForm();
   ShowTop(largest->FormSet);
   OpenLargest(largest);
-  Require(UiCurrentForm() == largest && UiPageHeight() > 4 * UiViewHeight(), "the largest form is not tall enough");
+  // Ten Downs into the page, and a view step further each way, the view still within it.
+  Require(UiCurrentForm() == largest && UiPageHeight() > UiViewHeight() + 12 * UI_SCROLL_STEP,
+          "the largest form is not tall enough (" + std::to_string(UiPageHeight()) + " rows, view " +
+              std::to_string(UiViewHeight()) + ")");
   for (int i = 0; i < 10; ++i) {
     UI_LOOP_STEP step = UiMoveFocusByKey(TRUE, UI_SCROLL_STEP);
     while (step == UiStepRedraw) step = UiLoopRedraw();

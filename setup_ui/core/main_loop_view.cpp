@@ -292,16 +292,39 @@ UI_LOOP_STEP UiLoopRedraw() {
     if (mTextMode) MarkTextFocus(focused);
   }
   const UI_FORM_VIEW view = UiFormView(form, mNavDepth);
-  if (intact && (mLoop.DrawnOffset == mScrollOffset || UiScrollContent(&view, mLoop.DrawnOffset, &mScrollOffset))) {
+  // When only the content area changed, only its changed screen rows are presented.
+  BOOLEAN partial = FALSE;
+  UINT32 changedTop = 0, changedBottom = 0;
+  const UINT64 drawnOffset = mLoop.DrawnOffset;
+  if (intact && (drawnOffset == mScrollOffset || UiScrollContent(&view, drawnOffset, &mScrollOffset))) {
     mLoop.DrawnOffset = mScrollOffset;
-    if (lost != nullptr && lost != focused)
-      UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(lost->PageRow), lost->NormalImage.Height);
-    UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(focused->PageRow), focused->NormalImage.Height);
+    const UI_RECT& content = mScreen->ContentRect;
+    const BOOLEAN scrolled = drawnOffset != mScrollOffset;
+    partial = !mTextMode;
+    changedTop = scrolled ? content.Row : ~0u;
+    changedBottom = scrolled ? content.Row + content.Height : 0;
+    UI_STATEMENT* const changedStatements[] = {lost != focused ? lost : nullptr, focused};
+    for (UI_STATEMENT* changed : changedStatements) {
+      if (changed == nullptr) continue;
+      const UINT64 row = static_cast<UINT64>(changed->PageRow), rows = changed->NormalImage.Height;
+      UiDrawContentRows(&view, mScrollOffset, static_cast<UINT32>(row), static_cast<UINT32>(rows));
+      // Its rows within the view, on the screen.
+      const UINT64 top = row > mScrollOffset ? row : mScrollOffset;
+      const UINT64 viewEnd = mScrollOffset + content.Height;
+      const UINT64 bottom = row + rows < viewEnd ? row + rows : viewEnd;
+      if (scrolled || bottom <= top) continue;
+      const UINT32 screenTop = content.Row + static_cast<UINT32>(top - mScrollOffset);
+      const UINT32 screenBottom = content.Row + static_cast<UINT32>(bottom - mScrollOffset);
+      if (screenTop < changedTop) changedTop = screenTop;
+      if (screenBottom > changedBottom) changedBottom = screenBottom;
+    }
+    if (changedTop > changedBottom) changedTop = changedBottom;  // nothing in view changed
   } else {
     UiLoopDrawContent(form);
   }
   ShowTextFocusMarker();
-  UiPresentScreen(TRUE);
+  if (partial) UiPresentRows(TRUE, changedTop, changedBottom - changedTop);
+  else UiPresentScreen(TRUE);
   UiPointerState()->PrimaryClick = UiPointerState()->SecondaryClick = 0;
   mLoop.ContentIntact = TRUE;
   mLoop.Drawing = FALSE;

@@ -224,6 +224,9 @@ VOID UiPresent(BOOLEAN ShowPointer, EFI_GRAPHICS_OUTPUT_BLT_PIXEL* Source, UINTN
 VOID UiFreeStagingBuffers();
 // Presents the whole back buffer.
 VOID UiPresentScreen(BOOLEAN ShowPointer);
+// Presents rows [Row, Row + Rows) of the back buffer, across its width, when only they changed
+// since the last present; the whole screen when the pointer image would fall on them.
+VOID UiPresentRows(BOOLEAN ShowPointer, UINT32 Row, UINT32 Rows);
 // Sets a rectangle of Bitmap to 0, clipped to it; nothing in text mode.
 VOID UiClearRect(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 Width, UINT32 Height);
 // Redraws the header with its tabs; Hovered may be NULL. Text mode: rewrites row 0 and presents it.

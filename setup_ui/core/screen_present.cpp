@@ -5,6 +5,7 @@
 #include "setup_ui/core/screen.h"
 #include "setup_ui/core/screen_text.h"
 #include "setup_ui/draw/blend.h"
+#include "setup_ui/draw/builtin_images.h"
 #include "setup_ui/draw/draw_mode.h"
 #include "setup_ui/draw/pointer.h"
 
@@ -77,6 +78,25 @@ VOID UiPresentScreen(BOOLEAN ShowPointer) {
   const UI_BITMAP& back = mScreen->BackBuffer;
   UiPresent(ShowPointer, back.Pixels, 0, 0, 0, 0, back.Width, back.Height,
             back.Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
+}
+
+VOID UiPresentRows(BOOLEAN ShowPointer, UINT32 Row, UINT32 Rows) {
+  if (mTextMode || mScreen == nullptr || mScreen->BackBuffer.Pixels == nullptr) {
+    UiPresentScreen(ShowPointer);
+    return;
+  }
+  const UI_BITMAP& back = mScreen->BackBuffer;
+  if (Row >= back.Height) return;
+  if (Rows > back.Height - Row) Rows = back.Height - Row;
+  // The pointer image is added to full-screen presents only; one over these rows needs one.
+  UINT64 x = 0, y = 0;
+  if (ShowPointer && UiPointerImagePosition(&x, &y) && y < static_cast<UINT64>(Row) + Rows &&
+      y + mPointerImage.Height > Row) {
+    UiPresentScreen(ShowPointer);
+    return;
+  }
+  if (Rows == 0) return;
+  UiPresent(FALSE, back.Pixels, 0, Row, 0, Row, back.Width, Rows, back.Width * sizeof(EFI_GRAPHICS_OUTPUT_BLT_PIXEL));
 }
 
 VOID UiClearRect(UI_BITMAP* Bitmap, UINT32 Column, UINT32 Row, UINT32 Width, UINT32 Height) {

@@ -16,3 +16,7 @@ UINTN UiTickCount();
 // tick later (a second in text mode, where no pointer is read). Timer notifications (the
 // tick, a form's refresh, a dialog's countdown) run meanwhile; the firmware may halt the CPU.
 VOID UiWaitForInput(BOOLEAN WithKeys);
+
+// A timer (no notification) whose signal ends UiWaitForInput too, so that a loop acts on a
+// deadline when it falls, not at its next look; nullptr for none. Returns the one it replaces.
+EFI_EVENT UiSetWaitDeadline(EFI_EVENT Timer);

@@ -19,6 +19,7 @@ UINT32 mTickUsers = 0;
 volatile UINTN mTicks = 0;
 EFI_EVENT mLookEvent = nullptr;  // the interactive loops' wait timer
 EFI_BOOT_SERVICES* mLookServices = nullptr;  // the table it belongs to
+EFI_EVENT mDeadlineEvent = nullptr;  // see UiSetWaitDeadline
 BOOLEAN mPointerWoke = FALSE;  // a pointer device ended the last wait
 UINTN mPointerEventsAtWake = 0;
 
@@ -63,9 +64,10 @@ VOID UiWaitForInput(BOOLEAN WithKeys) {
     mLookEvent = nullptr;
     return;
   }
-  EFI_EVENT events[2 + kMaxPointerWaits] = {mLookEvent};
+  EFI_EVENT events[3 + kMaxPointerWaits] = {mLookEvent};
   UINTN count = 1;
   if (WithKeys && gST->ConIn != nullptr && gST->ConIn->WaitForKey != nullptr) events[count++] = gST->ConIn->WaitForKey;
+  if (mDeadlineEvent != nullptr) events[count++] = mDeadlineEvent;
   // A device that ended the last wait but gave the polls nothing (its input is held back,
   // or it is not read now) would end every wait at once: this wait is then the tick's alone.
   const UINTN firstPointer = count;
@@ -83,7 +85,14 @@ VOID UiWaitForInput(BOOLEAN WithKeys) {
   gBS->CheckEvent(mLookEvent);  // a period that ended with another event is forgotten
 }
 
+EFI_EVENT UiSetWaitDeadline(EFI_EVENT Timer) {
+  EFI_EVENT previous = mDeadlineEvent;
+  mDeadlineEvent = Timer;
+  return previous;
+}
+
 VOID UiResetTickTimer() {
+  mDeadlineEvent = nullptr;
   if (mLookEvent != nullptr && mLookServices == gBS) gBS->CloseEvent(mLookEvent);
   mLookEvent = nullptr;
   mLookServices = nullptr;

@@ -36,19 +36,26 @@ EFI_STATUS UiStartCountdown(UI_COUNTDOWN* Countdown, UINT16 Seconds) {
   if (Seconds == 0) return EFI_SUCCESS;
   EFI_STATUS status =
       gBS->CreateEvent(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, OnCountdownTick, Countdown, &Countdown->Event);
+  if (!EFI_ERROR(status)) status = gBS->CreateEvent(EVT_TIMER, TPL_CALLBACK, nullptr, nullptr, &Countdown->Wake);
   if (!EFI_ERROR(status)) status = gBS->SetTimer(Countdown->Event, TimerPeriodic, kOneSecond);
+  if (!EFI_ERROR(status)) status = gBS->SetTimer(Countdown->Wake, TimerPeriodic, kOneSecond);
   if (EFI_ERROR(status)) {
     UiStopCountdown(Countdown);
     return status;
   }
   Countdown->Remaining = Seconds;
   Countdown->Running = TRUE;
+  Countdown->OuterWake = UiSetWaitDeadline(Countdown->Wake);
   return EFI_SUCCESS;
 }
 
 VOID UiStopCountdown(UI_COUNTDOWN* Countdown) {
+  if (Countdown->Running) UiSetWaitDeadline(Countdown->OuterWake);
   if (Countdown->Event != nullptr) gBS->CloseEvent(Countdown->Event);
+  if (Countdown->Wake != nullptr) gBS->CloseEvent(Countdown->Wake);
   Countdown->Event = nullptr;
+  Countdown->Wake = nullptr;
+  Countdown->OuterWake = nullptr;
   Countdown->Remaining = 0;
   Countdown->Running = FALSE;
 }

@@ -8,6 +8,8 @@
 // The 1 s countdown of a dialog with a timeout. Its notification only decrements.
 struct UI_COUNTDOWN {
   EFI_EVENT Event;
+  EFI_EVENT Wake;  // signalled with each second, so that a waiting dialog sees it when it falls
+  EFI_EVENT OuterWake;  // the wait deadline of the dialog this one is nested in
   volatile UINT16 Remaining;
   BOOLEAN Running;
 };

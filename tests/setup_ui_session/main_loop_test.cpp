@@ -18,6 +18,7 @@
 #include "setup_ui/core/protocol_tables.h"
 #include "setup_ui/core/session_strings.h"
 #include "setup_ui/draw/bitmap.h"
+#include "setup_ui/draw/pointer_devices.h"
 #include "setup_ui/widgets/form_layout.h"
 #include "setup_ui/widgets/form_set.h"
 #include "tests/drivers/form_sets/forms/form_sets.vfi"
@@ -362,6 +363,28 @@ TEST_F(MainLoopTest, FocusMovesDrawWhatAWholeLayoutDraws) {
     EXPECT_EQ(std::memcmp(session.Graphics().Output().Pixels().data(), shown.data(), shown.size() * sizeof(shown[0])), 0)
         << "move " << move;
   }
+}
+
+TEST_F(MainLoopTest, FocusMovesUnderThePointerImageKeepItShown) {
+  // A focus move presents only the rows it changed, unless the pointer image falls on them:
+  // the display must then still show the image where a whole present puts it.
+  for (size_t move = 0; move + 1 < selectable.size(); ++move) {
+    const UI_STATEMENT* next = UiCurrentForm()->Statements[selectable[move + 1]];
+    ASSERT_GE(next->PageRow, 0);
+    const UINT64 row = mScreen->ContentRect.Row + static_cast<UINT64>(next->PageRow) + 2;
+    if (row < mScrollOffset + mScreen->ContentRect.Row ||
+        row >= mScrollOffset + mScreen->ContentRect.Row + mScreen->ContentRect.Height)
+      break;  // the view scrolls from here
+    UiNotePointerImage(4, row - mScrollOffset, TRUE);  // in the left margin, not over a statement
+    UiPresentScreen(TRUE);
+    ASSERT_EQ(UiMoveFocusByKey(TRUE, UI_SCROLL_STEP), UiStepRedraw);
+    ASSERT_EQ(UiLoopRedraw(), UiStepWait);
+    const std::vector<EFI_GRAPHICS_OUTPUT_BLT_PIXEL> shown = session.Graphics().Output().Pixels();
+    UiLoopRedraw();  // the whole form laid out and presented
+    EXPECT_EQ(std::memcmp(session.Graphics().Output().Pixels().data(), shown.data(), shown.size() * sizeof(shown[0])), 0)
+        << "move " << move;
+  }
+  UiNotePointerImage(0, 0, FALSE);
 }
 
 TEST_F(MainLoopTest, PagesLaidOutAgainOverwriteEveryPixel) {

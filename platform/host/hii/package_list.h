@@ -48,12 +48,16 @@ class ByteReader {
   bool Skip(size_t n) { return Take(n).has_value(); }
   // NUL-terminated text of CHAR16 or of bytes; nullopt when the terminator is missing.
   std::optional<std::u16string> ReadUcs2() {
-    std::u16string text;
-    while (auto c = Read<CHAR16>()) {
-      if (*c == 0) return text;
-      text.push_back(*c);
+    // The terminator is found first, so that the text is made in one allocation.
+    size_t chars = 0;
+    for (;; ++chars) {
+      if (!Has((chars + 1) * sizeof(CHAR16))) return std::nullopt;
+      if (ReadUnaligned<CHAR16>(data_.data() + offset_ + chars * sizeof(CHAR16)) == 0) break;
     }
-    return std::nullopt;
+    std::u16string text(chars, u'\0');
+    __builtin_memcpy(text.data(), data_.data() + offset_, chars * sizeof(CHAR16));
+    offset_ += (chars + 1) * sizeof(CHAR16);
+    return text;
   }
   std::optional<std::string> ReadBytes() {
     std::string text;

@@ -67,7 +67,8 @@ EFI_STATUS StringPackage::ParseBlocks(std::span<const UINT8> package, size_t off
   EFI_STRING_ID id = 1;
   auto store = [&](std::optional<std::u16string> text, std::optional<UINT8> font) {
     if (!text || id == 0) return false;
-    strings_[id] = {std::move(*text), font};
+    // Ids rise through the blocks: each string goes in at the map's end.
+    strings_.insert_or_assign(strings_.end(), id, StringEntry{std::move(*text), font});
     highestId_ = id;
     id = static_cast<EFI_STRING_ID>(id + 1);  // wraps to 0 after 0xFFFF: no further string fits
     return true;
