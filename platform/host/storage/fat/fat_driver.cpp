@@ -1,5 +1,7 @@
 #include "platform/host/storage/fat/fat_driver.h"
 
+#include <vector>
+
 namespace host::fat {
 
 FatDriver::FatDriver(EFI_BOOT_SERVICES* bootServices, EFI_RUNTIME_SERVICES* runtime)
@@ -7,6 +9,8 @@ FatDriver::FatDriver(EFI_BOOT_SERVICES* bootServices, EFI_RUNTIME_SERVICES* runt
 
 FatDriver::~FatDriver() {
   for (auto& [handle, slot] : mounted_) slot->mount->volume.abandoned = true;
+  const std::vector<FatFile*> left(openFiles_->begin(), openFiles_->end());
+  for (FatFile* file : left) FatFile::Discard(file);
 }
 
 EFI_STATUS FatDriver::Supported(EFI_HANDLE controller) {
@@ -33,6 +37,7 @@ EFI_STATUS FatDriver::Start(EFI_HANDLE controller) {
   auto slot = std::make_unique<FileSystemSlot>();
   slot->protocol = {EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_REVISION, OpenVolume};
   slot->mount = std::make_shared<MountedVolume>(blockIo, diskIo, runtime_);
+  slot->mount->openFiles = openFiles_;
   status = diskIo ? slot->mount->volume.Mount() : EFI_UNSUPPORTED;
   if (!EFI_ERROR(status))
     status = bs_->InstallProtocolInterface(&controller, &EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,

@@ -4,6 +4,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "platform/host/storage/binding_driver.h"
 #include "platform/host/storage/fat/fat_file.h"
@@ -29,6 +30,7 @@ class FatDriver : public BindingDriver {
 
   EFI_RUNTIME_SERVICES* runtime_;
   std::map<EFI_HANDLE, std::unique_ptr<FileSystemSlot>> mounted_;
+  std::shared_ptr<std::unordered_set<FatFile*>> openFiles_ = std::make_shared<std::unordered_set<FatFile*>>();
 };
 
 }  // namespace host::fat

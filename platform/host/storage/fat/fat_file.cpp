@@ -51,6 +51,11 @@ FatFile::FatFile(std::shared_ptr<MountedVolume> mount) : mount_(std::move(mount)
                     Write,                      GetPosition, SetPosition, GetInfo, SetInfo,
                     Flush,                      OpenEx, TokenUnsupported, TokenUnsupported, TokenUnsupported};
   slot_.owner = this;
+  if (mount_->openFiles) mount_->openFiles->insert(this);
+}
+
+FatFile::~FatFile() {
+  if (mount_->openFiles) mount_->openFiles->erase(this);
 }
 
 FatFile* FatFile::OpenRoot(std::shared_ptr<MountedVolume> mount) {

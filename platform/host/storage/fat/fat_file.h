@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host/storage/fat/fat_directory.h"
@@ -22,6 +23,9 @@ struct MountedVolume {
   EFI_BLOCK_IO_PROTOCOL* blockIo;
   EFI_RUNTIME_SERVICES* runtime;
   uint64_t chainGeneration = 1;  // bumps whenever clusters are freed
+  // The handles still open on the volumes of one file-system driver, which frees them when it
+  // goes (a boot ended while a driver held a handle, as a reset ends it in firmware).
+  std::shared_ptr<std::unordered_set<class FatFile*>> openFiles;
 };
 
 // The components of `path` ("\" or "/" separated; absolute when it starts with one) taken
@@ -38,6 +42,9 @@ class FatFile {
   static FatFile* OpenRoot(std::shared_ptr<MountedVolume> mount);
 
   EFI_FILE_PROTOCOL* Protocol() { return &slot_.protocol; }
+  // Frees a handle nobody will close: the boot it belonged to has ended.
+  static void Discard(FatFile* file) { delete file; }
+  ~FatFile();
 
  private:
   explicit FatFile(std::shared_ptr<MountedVolume> mount);
