@@ -45,8 +45,16 @@ std::optional<LoadOption> ParseLoadOption(const std::vector<UINT8>& bytes) {
   if (pathLength == 0 || at + pathLength > bytes.size()) return std::nullopt;
   option.filePath.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + pathLength));
-  if (host::DevicePathSize(reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(option.filePath.data())) == 0)
-    return std::nullopt;
+  // The path list ends inside the bytes the option gives it: a node running past them, or no
+  // end node among them, makes the option malformed (the bytes after it are optional data).
+  for (size_t offset = 0;;) {
+    if (pathLength - offset < sizeof(EFI_DEVICE_PATH_PROTOCOL)) return std::nullopt;
+    const auto* node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(option.filePath.data() + offset);
+    const size_t length = host::NodeLength(node);
+    if (length < sizeof(EFI_DEVICE_PATH_PROTOCOL) || length > pathLength - offset) return std::nullopt;
+    offset += length;
+    if (node->Type == host::kEndDevicePathType && node->SubType == host::kEndEntireDevicePathSubtype) break;
+  }
   return option;
 }
 

@@ -1,10 +1,41 @@
-// velk-sim's own parsing: the platform description and the command line.
+// velk-sim's own parsing: the platform description, the command line and the load options
+// it reads from the boot variables.
 #include <gtest/gtest.h>
 
+#include "sim/boot_manager.h"
 #include "sim/options.h"
 #include "sim/platform_description.h"
 
 namespace {
+
+// A load option's bytes: active, description "A", the path list (its length as stated), then
+// what follows it.
+std::vector<UINT8> LoadOptionBytes(std::vector<UINT8> paths, std::vector<UINT8> after = {}) {
+  std::vector<UINT8> bytes = {1, 0, 0, 0, static_cast<UINT8>(paths.size()), 0, 'A', 0, 0, 0};
+  bytes.insert(bytes.end(), paths.begin(), paths.end());
+  bytes.insert(bytes.end(), after.begin(), after.end());
+  return bytes;
+}
+
+TEST(LoadOptions, ThePathListEndsInsideItsStatedLength) {
+  const std::vector<UINT8> end = {0x7F, 0xFF, 4, 0}, pci = {1, 1, 6, 0, 0, 0};
+  auto withEnd = pci;
+  withEnd.insert(withEnd.end(), end.begin(), end.end());
+  auto parsed = sim::ParseLoadOption(LoadOptionBytes(withEnd, {9, 9}));  // optional data after it
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->description, u"A");
+  EXPECT_EQ(parsed->filePath, withEnd);
+  struct Case {
+    const char* what;
+    std::vector<UINT8> bytes;
+  } cases[] = {
+      {"end node only in the optional data", LoadOptionBytes(pci, end)},
+      {"node longer than the list", LoadOptionBytes({1, 1, 8, 0}, {0, 0, 0x7F, 0xFF, 4, 0})},
+      {"node shorter than its header", LoadOptionBytes({1, 1, 2, 0, 0x7F, 0xFF, 4, 0})},
+      {"list cut inside a header", LoadOptionBytes({0x7F, 0xFF}, {4, 0})},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(sim::ParseLoadOption(c.bytes)) << c.what;
+}
 
 TEST(PlatformDescription, ReadsEveryKeyAndKeepsDefaultsForTheRest) {
   auto d = sim::ParsePlatformDescription(R"({"graphics": {"width": 800}, "startTime": "2027-05-01T08:30:05",
