@@ -1,6 +1,6 @@
 // velk-sim's view of the global boot variables in a state directory: `vars list --values`
 // and `vars get` decoding BootOrder, DriverOrder, BootNext, BootCurrent and the numbered load
-// options (description, device path as text, optional data).
+// options (description, device path as text, optional data), and `vars get --text`.
 // Input: a byte choosing the variable's name, then its bytes.
 #include <sstream>
 #include <string>
@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::SimOptions get;
   get.stateDir = StateDir();
   get.arguments = {"get", name};
+  sim::RunVarsCommand(get, out, err);
+  get.valueFormat = sim::ValueFormat::Text;  // `vars get --text`: the bytes as UTF-16 text, if they are
+  get.valueFormatGiven = true;
   sim::RunVarsCommand(get, out, err);
   return 0;
 }
