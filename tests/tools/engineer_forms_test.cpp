@@ -34,7 +34,7 @@ struct Op {
   }
 };
 
-// Opcode numbers as the specification lists them.
+// Opcode numbers as the UEFI IFR opcode table gives them.
 enum : uint8_t {
   kFormSet = 0x0E, kForm = 0x01, kSubtitle = 0x02, kOneOf = 0x05, kNumeric = 0x07, kPassword = 0x08,
   kOption = 0x09, kRef = 0x0F, kNoSubmitIf = 0x10, kInconsistentIf = 0x11, kEqIdVal = 0x12, kString = 0x1C,
