@@ -3,6 +3,7 @@
 #include "lib/device_path.h"
 #include "lib/globals.h"
 #include "lib/pool.h"
+#include "tests/firmware/app/debug_console.h"
 #include "uefi/protocol/loaded_image.h"
 
 EFI_STATUS LoadDriverFromOwnVolume(const CHAR16* Path, EFI_HANDLE* Image) {
@@ -20,3 +21,16 @@ EFI_STATUS LoadDriverFromOwnVolume(const CHAR16* Path, EFI_HANDLE* Image) {
 }
 
 EFI_STATUS StartDriver(EFI_HANDLE Image) { return gBS->StartImage(Image, nullptr, nullptr); }
+
+bool StartFromOwnVolume(CheckList& Check, const CHAR16* Path, const CHAR8* Name) {
+  EFI_HANDLE image = nullptr;
+  EFI_STATUS status = LoadDriverFromOwnVolume(Path, &image);
+  EFI_LOADED_IMAGE_PROTOCOL* loaded = nullptr;
+  if (!EFI_ERROR(status))
+    gBS->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID**>(&loaded));
+  HarnessLog("%a LoadImage (image at %p): %r", Name, loaded != nullptr ? loaded->ImageBase : nullptr, status);
+  if (!Check(!EFI_ERROR(status), "the driver image loads")) return false;
+  status = StartDriver(image);
+  HarnessLog("%a StartImage: %r", Name, status);
+  return Check(status == EFI_SUCCESS, "the driver's entry returns success");
+}

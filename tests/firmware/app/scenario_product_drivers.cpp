@@ -17,16 +17,6 @@
 
 namespace {
 
-bool StartFromOwnVolume(CheckList& Check, const CHAR16* Path, const CHAR8* Name) {
-  EFI_HANDLE image = nullptr;
-  EFI_STATUS status = LoadDriverFromOwnVolume(Path, &image);
-  HarnessLog("%a LoadImage: %r", Name, status);
-  if (!Check(!EFI_ERROR(status), "the driver image loads")) return false;
-  status = StartDriver(image);
-  HarnessLog("%a StartImage: %r", Name, status);
-  return Check(status == EFI_SUCCESS, "the driver's entry returns success");
-}
-
 bool IsInstalled(const EFI_GUID& Protocol, EFI_HANDLE Handle = nullptr) {
   VOID* found = nullptr;
   if (Handle != nullptr) return !EFI_ERROR(gBS->HandleProtocol(Handle, &Protocol, &found));

@@ -16,21 +16,9 @@
 
 namespace {
 
-constexpr EFI_GUID kHarnessGuid = {0x3c1f0a52, 0x9d7e, 0x4b61, {0x8a, 0x2f, 0x51, 0x6e, 0x0d, 0x94, 0xc7, 0x3b}};
 constexpr const CHAR16* kPhaseVariable = u"VelkFwRecoveryRunPhase";
 constexpr UINT32 kPersistent = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr UINT32 kTriggerApplication = 3;
-
-bool StartFromOwnVolume(CheckList& Check, const CHAR16* Path, const CHAR8* Name) {
-  EFI_HANDLE image = nullptr;
-  EFI_STATUS status = LoadDriverFromOwnVolume(Path, &image);
-  EFI_LOADED_IMAGE_PROTOCOL* loaded = nullptr;
-  if (!EFI_ERROR(status))
-    gBS->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID**>(&loaded));
-  if (!EFI_ERROR(status)) status = StartDriver(image);
-  HarnessLog("%a (image at %p): %r", Name, loaded != nullptr ? loaded->ImageBase : nullptr, status);
-  return Check(status == EFI_SUCCESS, "the driver loads and its entry returns success");
-}
 
 // The volumes the firmware mounted, with their labels: where the recovery will look.
 void LogVolumes() {

@@ -13,23 +13,9 @@
 
 namespace {
 
-// Set before the session, so that the boot after its reset knows it is the second one.
-constexpr EFI_GUID kHarnessGuid = {0x3c1f0a52, 0x9d7e, 0x4b61, {0x8a, 0x2f, 0x51, 0x6e, 0x0d, 0x94, 0xc7, 0x3b}};
 constexpr const CHAR16* kPhaseVariable = u"VelkFwSetupSessionPhase";
 // "VELK_BootOptions" after the session: the script turned Fast Boot (byte 2) off.
 constexpr UINT8 kSavedBootOptions[] = {0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
-
-bool StartFromOwnVolume(CheckList& Check, const CHAR16* Path, const CHAR8* Name) {
-  EFI_HANDLE image = nullptr;
-  EFI_STATUS status = LoadDriverFromOwnVolume(Path, &image);
-  // The load address turns a hang's instruction pointer into an offset in the image's map.
-  EFI_LOADED_IMAGE_PROTOCOL* loaded = nullptr;
-  if (!EFI_ERROR(status))
-    gBS->HandleProtocol(image, &EFI_LOADED_IMAGE_PROTOCOL_GUID, reinterpret_cast<VOID**>(&loaded));
-  if (!EFI_ERROR(status)) status = StartDriver(image);
-  HarnessLog("%a (image at %p): %r", Name, loaded != nullptr ? loaded->ImageBase : nullptr, status);
-  return Check(status == EFI_SUCCESS, "the driver loads and its entry returns success");
-}
 
 void RunFirstBoot(CheckList& Check) {
   if (!StartFromOwnVolume(Check, u"\\velk\\VelkPlatformKitDxe.efi", "VelkPlatformKitDxe") ||

@@ -2,6 +2,9 @@
 #pragma once
 #include "tests/firmware/app/check_list.h"
 
+// The vendor GUID of the harness's own variables (the phase a scenario kept across a reset).
+constexpr EFI_GUID kHarnessGuid = {0x3c1f0a52, 0x9d7e, 0x4b61, {0x8a, 0x2f, 0x51, 0x6e, 0x0d, 0x94, 0xc7, 0x3b}};
+
 struct HARNESS_SCENARIO {
   const CHAR8* Name;
   void (*Run)(CheckList& Check);
