@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/references.h"
 #include "platform/host/crypto/crypto_service.h"
 
 namespace fs = std::filesystem;
@@ -138,21 +139,7 @@ void BM_Sha256Payload(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256Payload)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Fresh pages each time, as the RAM disk gets them from AllocatePages.
-void BM_Memset1GiB(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    void* memory = mmap(nullptr, kDiskBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    state.ResumeTiming();
-    std::memset(memory, 0, kDiskBytes);
-    benchmark::DoNotOptimize(memory);
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    munmap(memory, kDiskBytes);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDiskBytes));
-}
+void BM_Memset1GiB(benchmark::State& state) { bench::MemsetFreshPages(state, kDiskBytes); }
 BENCHMARK(BM_Memset1GiB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Keeps the mean real time per case for the ratio.

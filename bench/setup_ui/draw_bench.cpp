@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/references.h"
 #include "fake_firmware.h"
 #include "setup_ui/draw/alpha_spans.h"
 #include "setup_ui/draw/blend_table.h"
@@ -71,17 +72,7 @@ struct Screen {
   }
 };
 
-void Memcpy(benchmark::State& state, size_t bytes) {
-  std::vector<UINT8> from(bytes, 1), to(bytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-
-void BM_MemcpyFullScreen(benchmark::State& state) { Memcpy(state, kScreenBytes); }
+void BM_MemcpyFullScreen(benchmark::State& state) { bench::MemcpyBytes(state, kScreenBytes); }
 
 void Blend(benchmark::State& state, Content content) {
   Screen destination(1, Content::Opaque), source(2, content);
@@ -211,7 +202,7 @@ void BM_MemcpyLine40(benchmark::State& state) {
   const size_t bytes = ImageBytes(text);
   UiResetText(&text);
   drawtest::RemoveFont();
-  Memcpy(state, bytes);
+  bench::MemcpyBytes(state, bytes);
 }
 
 void BM_MemcpyParagraph400(benchmark::State& state) {
@@ -223,7 +214,7 @@ void BM_MemcpyParagraph400(benchmark::State& state) {
   const size_t bytes = ImageBytes(text);
   UiResetText(&text);
   drawtest::RemoveFont();
-  Memcpy(state, bytes);
+  bench::MemcpyBytes(state, bytes);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/references.h"
 #include "lib/driver_entry.h"
 #include "lib/globals.h"
 #include "setup_ui/core/main_loop.h"
@@ -133,15 +134,7 @@ void OpenLargest(UI_FORM* Largest) {
   }
 }
 
-void BM_FrameCopy(benchmark::State& state) {
-  std::vector<UINT8> from(kFrameBytes, 1), to(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kFrameBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
-}
+void BM_FrameCopy(benchmark::State& state) { bench::MemcpyBytes(state, kFrameBytes); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 enum WhichForm { kMainForm, kAdvancedForm, kLargestForm };

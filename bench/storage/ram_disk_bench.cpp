@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/references.h"
 #include "lib/globals.h"
 #include "os_recovery/disk/ram_disk.h"
 #include "platform/host/platform.h"
@@ -32,21 +33,7 @@ struct RecoveryPlatform {
   std::unique_ptr<host::StorageStack> stack;
 };
 
-// Fresh pages each time, as the RAM disk gets them from AllocatePages.
-void BM_Memset1GiB(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    void* memory = mmap(nullptr, kDiskBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    state.ResumeTiming();
-    std::memset(memory, 0, kDiskBytes);
-    benchmark::DoNotOptimize(memory);
-    benchmark::ClobberMemory();
-    state.PauseTiming();
-    munmap(memory, kDiskBytes);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDiskBytes));
-}
+void BM_Memset1GiB(benchmark::State& state) { bench::MemsetFreshPages(state, kDiskBytes); }
 BENCHMARK(BM_Memset1GiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CreateRamDiskVolume(benchmark::State& state) {
