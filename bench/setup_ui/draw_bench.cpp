@@ -11,7 +11,6 @@
 
 #include "bench/references.h"
 #include "fake_firmware.h"
-#include "setup_ui/draw/alpha_spans.h"
 #include "setup_ui/draw/blend_table.h"
 #include "setup_ui/draw/text.h"
 
@@ -85,25 +84,6 @@ void Blend(benchmark::State& state, Content content) {
 
 void BM_BlendFullScreen(benchmark::State& state) { Blend(state, Content::Picture); }
 
-// The picture's rows classified into clear, opaque and translucent spans once, as when a
-// picture is loaded (not timed), then blended span by span.
-void BlendBySpans(benchmark::State& state, Content content) {
-  drawtest::InstallFakeFirmware();  // the span tables' pool
-  Screen destination(1, Content::Opaque), source(2, content);
-  UI_ALPHA_SPANS spans = {};
-  if (EFI_ERROR(UiClassifyAlpha(&source.bitmap, &spans))) {
-    state.SkipWithError("the picture cannot be classified");
-    return;
-  }
-  for (auto _ : state) {
-    UiBlendBitmapBySpans(&destination.bitmap, &source.bitmap, &spans, 0, 0);
-    benchmark::ClobberMemory();
-  }
-  UiFreeAlphaSpans(&spans);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScreenBytes));
-}
-void BM_BlendFullScreenBySpans(benchmark::State& state) { BlendBySpans(state, Content::Picture); }
-void BM_BlendFullScreenRandomAlphaBySpans(benchmark::State& state) { BlendBySpans(state, Content::RandomAlpha); }
 void BM_BlendFullScreenRandomAlpha(benchmark::State& state) { Blend(state, Content::RandomAlpha); }
 
 void BM_BlendFullScreenByTable(benchmark::State& state) {
@@ -221,9 +201,7 @@ void BM_MemcpyParagraph400(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpyFullScreen);
 BENCHMARK(BM_BlendFullScreen);
-BENCHMARK(BM_BlendFullScreenBySpans);
 BENCHMARK(BM_BlendFullScreenRandomAlpha);
-BENCHMARK(BM_BlendFullScreenRandomAlphaBySpans);
 BENCHMARK(BM_BlendFullScreenByTable);
 BENCHMARK(BM_CopyFullScreen);
 BENCHMARK(BM_MemcpyLine40);

@@ -1,7 +1,6 @@
 #include <vector>
 
 #include "draw_test_env.h"
-#include "setup_ui/draw/alpha_spans.h"
 #include "setup_ui/draw/blend.h"
 #include "setup_ui/draw/blend_table.h"
 
@@ -81,51 +80,6 @@ TEST_F(BlendTest, RunsOfClearAndOpaquePixelsBlendLikeAnyOther) {
 
 namespace drawtest {
 namespace {
-
-// Blending by spans found once gives UiBlendBitmap's pixels: runs of every kind and length
-// (single pixels, runs across the four- and eight-pixel groups), placed inside, at the right
-// and bottom edges (clipped in the middle of a run) and outside the destination.
-TEST_F(BlendTest, BlendBySpansEqualsThePixelBlend) {
-  constexpr UINT32 kWidth = 37, kHeight = 9;
-  std::vector<UINT32> picture(kWidth * kHeight);
-  UINT32 seed = 12345;
-  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-  for (UINT32 r = 0; r < kHeight; ++r)
-    for (UINT32 c = 0; c < kWidth;) {
-      const UINT32 kind = (next() >> 16) % 3, length = 1 + (next() >> 16) % (r + 3);
-      for (UINT32 i = 0; i < length && c < kWidth; ++i, ++c) {
-        const UINT32 alpha = kind == 0 ? 0 : kind == 1 ? 255 : 1 + (next() >> 16) % 254;
-        picture[r * kWidth + c] = alpha << 24 | (next() & 0x00FFFFFF);
-      }
-    }
-  const UI_BITMAP source = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(picture.data()), kHeight, kWidth};
-  UI_ALPHA_SPANS spans = {};
-  ASSERT_EQ(UiClassifyAlpha(&source, &spans), EFI_SUCCESS);
-  struct Place {
-    UINT32 row, column;
-  } places[] = {{0, 0}, {3, 5}, {0, 20}, {8, 11}, {14, 0}, {15, 39}, {16, 40}};
-  for (const Place& place : places) {
-    std::vector<UINT32> bySpans(40 * 16), byPixels(40 * 16);
-    for (UINT32& p : bySpans) p = next();
-    byPixels = bySpans;
-    UI_BITMAP spanned = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(bySpans.data()), 16, 40};
-    UI_BITMAP plain = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(byPixels.data()), 16, 40};
-    UiBlendBitmapBySpans(&spanned, &source, &spans, place.row, place.column);
-    UiBlendBitmap(&plain, &source, place.row, place.column);
-    EXPECT_TRUE(bySpans == byPixels) << place.row << "," << place.column;
-  }
-  // Spans of another picture size are not used: the pixel blend is.
-  UI_ALPHA_SPANS other = spans;
-  other.Width = kWidth - 1;
-  std::vector<UINT32> a(40 * 16, 0xFF102030u), b = a;
-  UI_BITMAP da = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(a.data()), 16, 40};
-  UI_BITMAP db = {reinterpret_cast<EFI_GRAPHICS_OUTPUT_BLT_PIXEL*>(b.data()), 16, 40};
-  UiBlendBitmapBySpans(&da, &source, &other, 2, 2);
-  UiBlendBitmap(&db, &source, 2, 2);
-  EXPECT_TRUE(a == b);
-  UiFreeAlphaSpans(&spans);
-  EXPECT_EQ(spans.Runs, nullptr);
-}
 
 }  // namespace
 }  // namespace drawtest
