@@ -1,6 +1,7 @@
 // Settings on a new machine, with the product drivers: the state starts with the setup
 // variables at their compiled defaults, a change saved in setup is written and survives the
-// next boot, and the defaults actions of the "Main" form set put the bytes back.
+// next boot, the defaults actions of the "Main" form set put the bytes back, and a leftover
+// display flag of the wrong size is replaced.
 #include <cstddef>
 
 #include "hii/mAdvancedForms_ids.h"
@@ -96,6 +97,22 @@ TEST_F(VelkSimSettings, CustomDefaultsSavedInOneBootAreAppliedInALaterOne) {
   std::vector<UINT8> custom = defaults;
   custom[offsetof(VELK_BOOT_OPTIONS, FastBoot)] = 0;
   EXPECT_EQ(Bytes("VELK_BootOptions"), custom);
+}
+
+// A non-volatile "PwDisplay" of the wrong size left by another firmware is replaced at
+// start-up: the boot deletes it and writes the volatile two-byte flag, so the state keeps no
+// copy of it; one of the right size stays as it is.
+TEST_F(VelkSimSettings, AWrongSizeNonVolatileDisplayFlagIsReplacedAndARightSizeOneKept) {
+  ASSERT_EQ(Run({"--state", State(), "vars", "set", "PwDisplay", "--guid", kPlatformGuid, "--hex", "010101"}).status, 0);
+  ASSERT_EQ(Bytes("PwDisplay"), (std::vector<UINT8>{1, 1, 1}));
+  RunResult r = Run({"--state", State(), "--trace", (work_ / "trace").string(), "boot"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Bytes("PwDisplay").empty()) << "the three-byte variable is gone from the state";
+  EXPECT_NE(ReadFile(work_ / "trace").find("PwDisplay"), std::string::npos);
+
+  ASSERT_EQ(Run({"--state", State(), "vars", "set", "PwDisplay", "--guid", kPlatformGuid, "--hex", "0100"}).status, 0);
+  ASSERT_EQ(Run({"--state", State(), "boot"}).status, 0);
+  EXPECT_EQ(Bytes("PwDisplay"), (std::vector<UINT8>{1, 0})) << "a two-byte one is left untouched";
 }
 
 }  // namespace
